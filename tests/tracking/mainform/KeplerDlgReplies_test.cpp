@@ -1,0 +1,158 @@
+// What the element-set dialog makes of a row's replies, against lighttpd on
+// loopback: the last reply of a request is the row's result (Basic
+// authentication), a newer file later in the run wins, a whole document
+// without element sets keeps the last good copy and its date, and a run in
+// which every row failed says so in a box.
+#include "peers/LighttpdServer.h"
+#include "shell/ui/MainForm.h"
+#include "support/ModalCatcher.h"
+#include "support/TestEnv.h"
+#include "tracking/TrackingFixtures.h"
+#include "tracking/ui/KeplerDlg.h"
+
+#include <QFile>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTableWidget>
+#include <gtest/gtest.h>
+
+using namespace trackingfixtures;
+
+namespace {
+
+const char kOlderFile[] = "tle/weather-2017-05-02.txt";
+const QDateTime kWeatherTime(QDate(2021, 10, 31), QTime(12, 0, 0), Qt::UTC);
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class KeplerDlgReplies : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        weather = ReadAll(testenv::SharedDataPath(kElementFile));
+        older = ReadAll(testenv::SharedDataPath(kOlderFile));
+        if (weather.isEmpty() || older.isEmpty())
+            SKIP_MISSING("missing " << kElementFile << " or " << kOlderFile);
+        form = std::make_unique<TMainForm>();
+    }
+    void TearDown() override
+    {
+        if (form)
+            form->close();
+    }
+
+    TKeplerDlg& Dialog() const { return *KeplerDlg; }
+    QString Log() const { return Dialog().Memo->toPlainText(); }
+    const TSatListItem* Listed(const QString& name) const
+    {
+        for (const TSatListItem& item : Dialog().Downloaded)
+            if (item.Name == name)
+                return &item;
+        return nullptr;
+    }
+    // The boxes that opened after the main window's start.
+    QStringList NewBoxes() const { return boxes.Texts.mid(startupBoxes); }
+
+    QByteArray weather, older;
+    peertest::LighttpdServer server;
+    ModalCatcher boxes;
+    std::unique_ptr<TMainForm> form;
+    qsizetype startupBoxes = 0;
+};
+
+}  // namespace
+
+TEST_F(KeplerDlgReplies, ASourceBehindBasicAuthenticationDownloads)
+{
+    peertest::LighttpdOptions options;
+    options.protectedFolder = "/private/";
+    START_LIGHTTPD(server, options);
+    ASSERT_TRUE(server.Put("/private/weather.txt", weather, kWeatherTime));
+    startupBoxes = boxes.Texts.size();
+    const QString withUser = QString("http://%1:%2@127.0.0.1:%3/private/weather.txt")
+                                 .arg(options.user, options.password)
+                                 .arg(server.Port());
+    Dialog().SetRows(TSourceKind::CurrentData, {{withUser, "N/A", "Weather", "Yes"}});
+    Dialog().DownloadBtnClick();
+    EXPECT_FALSE(Log().contains("Download failed !")) << Log().toStdString();
+    EXPECT_TRUE(Log().contains("Nr of satellites read : 53")) << Log().toStdString();
+    EXPECT_NE(Listed("NOAA 19"), nullptr);
+    EXPECT_EQ(Dialog().UrlGrid->item(0, 1)->text().toStdString(), "Sun, 31 Oct 2021 12:00:00 GMT");
+    EXPECT_TRUE(ReadAll(form->Folders().GetKeplerDir() + "/weather.txt") == weather);
+    EXPECT_TRUE(NewBoxes().isEmpty());
+
+    // Refused credentials: the repeated request's 401 is the result.
+    Dialog().Memo->clear();
+    const QString wrong = QString("http://%1:wrong@127.0.0.1:%2/private/weather.txt").arg(options.user).arg(server.Port());
+    Dialog().SetRows(TSourceKind::CurrentData, {{wrong, "N/A", "Weather", "Yes"}});
+    Dialog().DownloadBtnClick();
+    EXPECT_EQ(Log().count("Download failed !"), 1) << Log().toStdString();
+    EXPECT_TRUE(Log().contains("Reason: Unauthorized")) << Log().toStdString();
+}
+
+TEST_F(KeplerDlgReplies, ANewerFileLaterInTheRunWins)
+{
+    START_LIGHTTPD(server);
+    ASSERT_TRUE(server.Put("/2017/weather.txt", older));
+    ASSERT_TRUE(server.Put("/2021/weather.txt", weather));
+    // Older first, then newer; and a second run with the older one alone.
+    Dialog().SetRows(TSourceKind::CurrentData, {{server.Url("/2017/weather.txt"), "N/A", "Weather", "Yes"},
+                                                 {server.Url("/2021/weather.txt"), "N/A", "Weather", "Yes"}});
+    Dialog().DownloadBtnClick();
+    ASSERT_NE(Listed("NOAA 19"), nullptr);
+    EXPECT_EQ(QByteArray(Listed("NOAA 19")->Sat->Line1).mid(18, 2), "21") << Log().toStdString();
+    Dialog().SetRows(TSourceKind::CurrentData, {{server.Url("/2017/weather.txt"), "N/A", "Weather", "Yes"}});
+    Dialog().DownloadBtnClick();
+    EXPECT_EQ(QByteArray(Listed("NOAA 19")->Sat->Line1).mid(18, 2), "21");
+}
+
+TEST_F(KeplerDlgReplies, ADocumentWithoutElementSetsKeepsTheLastGoodCopyAndItsDate)
+{
+    START_LIGHTTPD(server);
+    ASSERT_TRUE(server.Put("/weather.txt", weather, kWeatherTime));
+    const QString copy = form->Folders().GetKeplerDir() + "/weather.txt";
+    Dialog().SetRows(TSourceKind::CurrentData, {{server.Url("/weather.txt"), "N/A", "Weather", "Yes"}});
+    Dialog().DownloadBtnClick();
+    ASSERT_TRUE(ReadAll(copy) == weather) << Log().toStdString();
+    const QString modified = Dialog().UrlGrid->item(0, 1)->text();
+
+    // Later, the server answers 200 with a page, or with names only.
+    const QByteArray pages[] = {"<html><body>Service moved</body></html>\n", "NOAA 15\nNOAA 18\nNOAA 19\n"};
+    for (const QByteArray& page : pages) {
+        ASSERT_TRUE(server.Put("/weather.txt", page, kWeatherTime.addDays(1)));
+        Dialog().Memo->clear();
+        Dialog().DownloadBtnClick();
+        EXPECT_TRUE(Log().contains("holds no element set")) << Log().toStdString();
+        EXPECT_TRUE(ReadAll(copy) == weather) << page.toStdString();
+        EXPECT_EQ(Dialog().UrlGrid->item(0, 1)->text(), modified) << "the next run asks for what is newer than the good copy";
+        EXPECT_FALSE(QFile::exists(copy + ".part"));
+    }
+}
+
+TEST_F(KeplerDlgReplies, ARunInWhichEveryRowFailedSaysWhyAndWhereToChangeTheSources)
+{
+    START_LIGHTTPD(server);
+    ASSERT_TRUE(server.Put("/page.txt", "<html>no sets here</html>\n"));
+    startupBoxes = boxes.Texts.size();
+    Dialog().SetRows(TSourceKind::CurrentData, {{server.Url("/missing.txt"), "N/A", "", "Yes"},
+                                                 {"http://127.0.0.1:1/refused.txt", "N/A", "", "Yes"},
+                                                 {server.Url("/page.txt"), "N/A", "", "Yes"}});
+    Dialog().DownloadBtnClick();
+    ASSERT_EQ(NewBoxes().size(), 1) << Log().toStdString();
+    const QString text = NewBoxes().first();
+    EXPECT_EQ(boxes.Captions.last(), "Download failed!");
+    for (const char* part : {"/missing.txt: Not Found", "refused.txt: ", "/page.txt: The document holds no element set",
+                             "Current Data (Three Lines)", "Default URL's"})
+        EXPECT_TRUE(text.contains(part)) << part << "\n" << text.toStdString();
+
+    // One row that brings sets: no box.
+    ASSERT_TRUE(server.Put("/weather.txt", weather));
+    Dialog().SetRows(TSourceKind::CurrentData, {{server.Url("/missing.txt"), "N/A", "", "Yes"},
+                                                 {server.Url("/weather.txt"), "N/A", "", "Yes"}});
+    Dialog().DownloadBtnClick();
+    EXPECT_EQ(NewBoxes().size(), 1);
+}
