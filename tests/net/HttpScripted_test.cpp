@@ -399,6 +399,10 @@ TEST(HttpScripted, UrlWithAPortThatIsNoPortSaysSo)
         EXPECT_EQ(r.text.toStdString(), std::string(url) + " names no port from 1 to 65535");
         EXPECT_TRUE(PumpUntil([&] { return rec.requestsDone == 1; })) << "the request ends as any other";
     }
+    THttpCli http;
+    http.URL = "http://ann:secret@127.0.0.1:www/x.txt";
+    EXPECT_EQ(RunGet(http).text, "http://ann@127.0.0.1:www/x.txt names no port from 1 to 65535")
+        << "a failure text never shows the password";
 }
 
 TEST(HttpScripted, SecondRequestWhileBusyIsRefused)
