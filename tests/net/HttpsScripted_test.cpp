@@ -1,6 +1,6 @@
 // The HTTP client over TLS against scripted OpenSSL servers on loopback, for
 // what a real server is not made to do: cut the stream without close_notify,
-// ask to renegotiate.
+// ask to renegotiate, relocate credentials to another origin.
 #include "net/HttpCli.h"
 #include "support/HttpRecorder.h"
 #include "support/MakeCertificate.h"
@@ -108,6 +108,69 @@ TEST_F(HttpsScripted, RenegotiationAfterTheRequestIsCompletedAndTheAnswerArrives
     EXPECT_TRUE(renegotiated);
     EXPECT_EQ(r.code, 200) << r.text.toStdString();
     EXPECT_EQ(rec.LastBody(), "hello");
+}
+
+// Credentials the server asked for and took are sent again within their
+// origin (scheme, host, port) only.
+TEST_F(HttpsScripted, CredentialsTakenByOneOriginAreNotSentToAnotherAfterARelocation)
+{
+    const QByteArray asks = "HTTP/1.0 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"station\"\r\nContent-Length: 0\r\n\r\n";
+    struct Case {
+        const char* name;
+        bool sameOrigin;   // the relocation goes back to the first server
+        QByteArray otherReply;
+        int code;
+        bool otherSeesCredentials;
+    };
+    const Case cases[] = {
+        {"to another port, which answers", false, "HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\nthere", 200, false},
+        {"to another port, which asks too", false, asks, 401, false},
+        {"to the same origin", true, "", 200, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TlsPeer other(cert.CertFile(), cert.KeyFile(), [&](SSL* ssl, int) {
+            other.ReadRequest(ssl);
+            TlsWriteAll(ssl, c.otherReply);
+            TlsCloseNotify(ssl);
+        });
+        std::atomic<int> session{0};
+        TlsPeer first(
+            cert.CertFile(), cert.KeyFile(),
+            [&](SSL* ssl, int) {
+                first.ReadRequest(ssl);
+                const int n = session++;
+                const QString target = c.sameOrigin ? first.Url("/b.txt") : other.Url("/b.txt");
+                if (n == 0)
+                    TlsWriteAll(ssl, asks);
+                else if (n == 1)
+                    TlsWriteAll(ssl, "HTTP/1.0 302 Found\r\nLocation: " + target.toLatin1() + "\r\n\r\n");
+                else
+                    TlsWriteAll(ssl, "HTTP/1.0 200 OK\r\nContent-Length: 4\r\n\r\nhere");
+                TlsCloseNotify(ssl);
+            },
+            c.sameOrigin ? 3 : 2);
+        THttpCli http;
+        HttpRecorder rec;
+        rec.Attach(http);
+        http.URL = QStringLiteral("https://station:apt-137@127.0.0.1:%1/a.txt").arg(first.Port());
+        const GetResult r = RunGet(http);
+        EXPECT_EQ(r.code, c.code) << r.text.toStdString();
+        EXPECT_FALSE(r.raised);
+        const QByteArray credentials = "Authorization: Basic c3RhdGlvbjphcHQtMTM3";
+        const QList<QByteArray> firstRequests = first.Requests();
+        ASSERT_GE(firstRequests.size(), 2);
+        EXPECT_FALSE(firstRequests[0].contains("Authorization")) << "nothing is sent before it is asked for";
+        EXPECT_TRUE(firstRequests[1].contains(credentials));
+        if (c.sameOrigin) {
+            ASSERT_EQ(firstRequests.size(), 3);
+            EXPECT_TRUE(firstRequests[2].contains(credentials)) << "within the origin the credentials go on";
+            EXPECT_EQ(rec.LastBody(), "here");
+        } else {
+            ASSERT_EQ(other.Requests().size(), 1) << "a 401 of another origin is not answered";
+            EXPECT_FALSE(other.Requests()[0].contains("Authorization")) << other.Requests()[0].toStdString();
+        }
+    }
 }
 
 }  // namespace
