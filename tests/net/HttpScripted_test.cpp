@@ -107,7 +107,8 @@ TEST(HttpScripted, RepliesOfEveryShape)
     const ReplyCase cases[] = {
         {"interim 100 before the header", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok",
          200, false, "ok", 1, "OK"},
-        {"no header at all", "<HTML><body>x</body>\r\nmore\r\n", 0, false, "<HTML><body>x</body>\r\nmore\r\n", 1, ""},
+        {"no header at all", "<HTML><body>x</body>\r\nmore\r\n", 404, true, "<HTML><body>x</body>\r\nmore\r\n", 1,
+         "The reply from 127.0.0.1 has no HTTP/1.0 or 1.1 status line: \"<HTML><body>x</body>\""},
         {"no length, ended by the close", "HTTP/1.0 200 OK\r\n\r\nline one\nline two", 200, false,
          "line one\nline two", 1, "OK"},
         {"chunked with extensions", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
@@ -398,6 +399,10 @@ TEST(HttpScripted, UrlWithAPortThatIsNoPortSaysSo)
         EXPECT_EQ(r.text.toStdString(), std::string(url) + " names no port from 1 to 65535");
         EXPECT_TRUE(PumpUntil([&] { return rec.requestsDone == 1; })) << "the request ends as any other";
     }
+    THttpCli http;
+    http.URL = "http://ann:secret@127.0.0.1:www/x.txt";
+    EXPECT_EQ(RunGet(http).text, "http://ann@127.0.0.1:www/x.txt names no port from 1 to 65535")
+        << "a failure text never shows the password";
 }
 
 TEST(HttpScripted, SecondRequestWhileBusyIsRefused)

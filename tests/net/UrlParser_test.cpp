@@ -66,6 +66,26 @@ TEST(UrlParser, PosnCountsOverlappingMatchesAndReportsMissesBeyondTheText)
         EXPECT_EQ(Posn(c.sub, c.text, c.n), c.expected) << c.sub << " in " << c.text << " n=" << c.n;
 }
 
+// What a user is shown of a URL: everything but the password the request
+// would send.
+TEST(UrlParser, ShownUrlLeavesOutThePasswordOnly)
+{
+    struct Case { const char* name; const char* url; const char* shown; };
+    const Case cases[] = {
+        {"user and password", "https://ann:secret@example.org/k.txt", "https://ann@example.org/k.txt"},
+        {"password with a colon and a port", "http://ann:se:cret@example.org:8080/a?b=1", "http://ann@example.org:8080/a?b=1"},
+        {"password with an @", "http://ann:p@ss@example.org/", "http://ann@example.org/"},
+        {"empty password", "http://ann:@example.org/", "http://ann@example.org/"},
+        {"user alone", "ftp://ann@example.org/f", "ftp://ann@example.org/f"},
+        {"no user", "http://example.org:81/x?u=a:b@c", "http://example.org:81/x?u=a:b@c"},
+        {"without a scheme", "ann:secret@example.org/x", "ann@example.org/x"},
+        {"host alone", "https://ann:secret@example.org", "https://ann@example.org"},
+        {"not a URL", "weather.txt", "weather.txt"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(UrlWithoutPassword(QString::fromLatin1(c.url)), c.shown) << c.name;
+}
+
 TEST(UrlParser, EncodesAndDecodes)
 {
     EXPECT_EQ(UrlEncode("a b/"), "a%20b%2F");

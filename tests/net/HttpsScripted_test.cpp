@@ -1,0 +1,176 @@
+// The HTTP client over TLS against scripted OpenSSL servers on loopback, for
+// what a real server is not made to do: cut the stream without close_notify,
+// ask to renegotiate, relocate credentials to another origin.
+#include "net/HttpCli.h"
+#include "support/HttpRecorder.h"
+#include "support/MakeCertificate.h"
+#include "support/TlsPeer.h"
+
+#include <QElapsedTimer>
+#include <gtest/gtest.h>
+#include <openssl/ssl.h>
+#include <sys/socket.h>
+
+using namespace nettest;
+
+namespace {
+
+class HttpsScripted : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        MAKE_CERTIFICATE(cert, "IP:127.0.0.1");
+        trust = std::make_unique<TrustedCertificates>(cert.CertFile());
+    }
+
+    TestCertificate cert;
+    std::unique_ptr<TrustedCertificates> trust;
+};
+
+// HTTP/1.0 without a length: the body ends where the stream ends, and over
+// TLS only close_notify says the stream really ended there.
+TEST_F(HttpsScripted, CloseDelimitedBodyIsWholeOnlyAfterCloseNotify)
+{
+    const QByteArray line = "1 33591U 09005A   24122.50000000  .00000000  00000-0  00000-0 0  9993\n";
+    struct Case {
+        const char* name;
+        int lines;
+        bool closeNotify;
+        int code;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"ended with close_notify", 3, true, 200, "OK"},
+        {"many records, ended with close_notify", 9000, true, 200, "OK"},
+        {"TCP cut without close_notify", 3, false, 404,
+         "The document from 127.0.0.1 was cut short: %1 bytes came, the TLS close_notify that ends it did not"},
+        {"many records, TCP cut without close_notify", 9000, false, 404,
+         "The document from 127.0.0.1 was cut short: %1 bytes came, the TLS close_notify that ends it did not"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray body = line.repeated(c.lines);
+        TlsPeer peer(cert.CertFile(), cert.KeyFile(), [&](SSL* ssl, int) {
+            peer.ReadRequest(ssl);
+            TlsWriteAll(ssl, "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n" + body);
+            if (c.closeNotify)
+                TlsCloseNotify(ssl);
+        });
+        THttpCli http;
+        HttpRecorder rec;
+        rec.Attach(http);
+        http.URL = peer.Url("/weather.txt");
+        const GetResult r = RunGet(http);
+        const bool cut = c.code != 200;
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_EQ(r.raised, cut);
+        EXPECT_EQ(r.text.toStdString(), (cut ? QString(c.text).arg(body.size()) : QString(c.text)).toStdString());
+        EXPECT_TRUE(rec.LastBody() == body) << rec.LastBody().size() << " of " << body.size() << " bytes";
+        EXPECT_EQ(rec.statusAtDocEnd, QList<int>({c.code})) << "the owner knows the outcome at OnDocEnd";
+    }
+}
+
+// A TLS 1.2 server that asks to renegotiate after the request and answers
+// only once the new handshake is done.
+TEST_F(HttpsScripted, RenegotiationAfterTheRequestIsCompletedAndTheAnswerArrives)
+{
+    std::atomic<bool> renegotiated{false};
+    TlsPeer peer(
+        cert.CertFile(), cert.KeyFile(),
+        [&](SSL* ssl, int fd) {
+            peer.ReadRequest(ssl);
+            if (SSL_renegotiate(ssl) != 1 || SSL_do_handshake(ssl) != 1)
+                return;
+            // The new handshake runs inside SSL_read when the client answers;
+            // a read time-out lets the script see when it is done.
+            timeval wait{0, 100 * 1000};
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+            QElapsedTimer timer;
+            timer.start();
+            char byte;
+            while (SSL_renegotiate_pending(ssl) && timer.elapsed() < 30000) {
+                const int got = SSL_read(ssl, &byte, 1);
+                if (got <= 0 && SSL_get_error(ssl, got) != SSL_ERROR_WANT_READ)
+                    return;
+            }
+            if (SSL_renegotiate_pending(ssl))
+                return;
+            renegotiated = true;
+            TlsWriteAll(ssl, "HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\nhello");
+            TlsCloseNotify(ssl);
+        },
+        1, TLS1_2_VERSION);
+    THttpCli http;
+    HttpRecorder rec;
+    rec.Attach(http);
+    http.URL = peer.Url("/doc.txt");
+    const GetResult r = RunGet(http);
+    EXPECT_TRUE(renegotiated);
+    EXPECT_EQ(r.code, 200) << r.text.toStdString();
+    EXPECT_EQ(rec.LastBody(), "hello");
+}
+
+// Credentials the server asked for and took are sent again within their
+// origin (scheme, host, port) only.
+TEST_F(HttpsScripted, CredentialsTakenByOneOriginAreNotSentToAnotherAfterARelocation)
+{
+    const QByteArray asks = "HTTP/1.0 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"station\"\r\nContent-Length: 0\r\n\r\n";
+    struct Case {
+        const char* name;
+        bool sameOrigin;   // the relocation goes back to the first server
+        QByteArray otherReply;
+        int code;
+        bool otherSeesCredentials;
+    };
+    const Case cases[] = {
+        {"to another port, which answers", false, "HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\nthere", 200, false},
+        {"to another port, which asks too", false, asks, 401, false},
+        {"to the same origin", true, "", 200, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TlsPeer other(cert.CertFile(), cert.KeyFile(), [&](SSL* ssl, int) {
+            other.ReadRequest(ssl);
+            TlsWriteAll(ssl, c.otherReply);
+            TlsCloseNotify(ssl);
+        });
+        std::atomic<int> session{0};
+        TlsPeer first(
+            cert.CertFile(), cert.KeyFile(),
+            [&](SSL* ssl, int) {
+                first.ReadRequest(ssl);
+                const int n = session++;
+                const QString target = c.sameOrigin ? first.Url("/b.txt") : other.Url("/b.txt");
+                if (n == 0)
+                    TlsWriteAll(ssl, asks);
+                else if (n == 1)
+                    TlsWriteAll(ssl, "HTTP/1.0 302 Found\r\nLocation: " + target.toLatin1() + "\r\n\r\n");
+                else
+                    TlsWriteAll(ssl, "HTTP/1.0 200 OK\r\nContent-Length: 4\r\n\r\nhere");
+                TlsCloseNotify(ssl);
+            },
+            c.sameOrigin ? 3 : 2);
+        THttpCli http;
+        HttpRecorder rec;
+        rec.Attach(http);
+        http.URL = QStringLiteral("https://station:apt-137@127.0.0.1:%1/a.txt").arg(first.Port());
+        const GetResult r = RunGet(http);
+        EXPECT_EQ(r.code, c.code) << r.text.toStdString();
+        EXPECT_FALSE(r.raised);
+        const QByteArray credentials = "Authorization: Basic c3RhdGlvbjphcHQtMTM3";
+        const QList<QByteArray> firstRequests = first.Requests();
+        ASSERT_GE(firstRequests.size(), 2);
+        EXPECT_FALSE(firstRequests[0].contains("Authorization")) << "nothing is sent before it is asked for";
+        EXPECT_TRUE(firstRequests[1].contains(credentials));
+        if (c.sameOrigin) {
+            ASSERT_EQ(firstRequests.size(), 3);
+            EXPECT_TRUE(firstRequests[2].contains(credentials)) << "within the origin the credentials go on";
+            EXPECT_EQ(rec.LastBody(), "here");
+        } else {
+            ASSERT_EQ(other.Requests().size(), 1) << "a 401 of another origin is not answered";
+            EXPECT_FALSE(other.Requests()[0].contains("Authorization")) << other.Requests()[0].toStdString();
+        }
+    }
+}
+
+}  // namespace
