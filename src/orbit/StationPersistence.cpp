@@ -3,10 +3,27 @@
 #include "platform/CNumbers.h"
 #include "shell/RegistryHelpers.h"
 
+#include <cmath>
+
+namespace {
+
+// A stored value that is no number reads as NaN, which no station has.
+double StoredNumber(const char* name)
+{
+    double value = 0;
+    return cnum::TryParseFloat(ReadRegistryString(kStationKey, name).toStdString(), value) ? value : NAN;
+}
+
+}  // namespace
+
 bool IsStationStored()
 {
     const QString marker = ReadRegistryString(kStationKey, "");
-    return !marker.isEmpty() && marker != "0";
+    // Earlier versions stored whatever was typed: a place no station can
+    // have counts as never saved, so the program asks for the station again
+    // instead of predicting passes for it.
+    return !marker.isEmpty() && marker != "0" &&
+           IsPossibleStation(StoredNumber("Latitude"), StoredNumber("Longitude"), StoredNumber("Altitude"));
 }
 
 void PersistStation(TStation& station, bool load)
@@ -14,13 +31,10 @@ void PersistStation(TStation& station, bool load)
     if (load) {
         if (!IsStationStored())
             return;
-        const auto number = [](const char* name) {
-            return cnum::ParseFloat(ReadRegistryString(kStationKey, name));
-        };
         station.Name = ReadRegistryString(kStationKey, "Name");
-        station.Longitude = number("Longitude");
-        station.Latitude = number("Latitude");
-        station.Altitude = number("Altitude");
+        station.Longitude = StoredNumber("Longitude");
+        station.Latitude = StoredNumber("Latitude");
+        station.Altitude = StoredNumber("Altitude");
         return;
     }
     WriteRegistryString(kStationKey, "", "1");
