@@ -681,6 +681,9 @@ bool THttpCli::ResetForRelocation()
     CleanupRcvdStream();
     CleanupSndStream();
     ClearReplyState(true);
+    // The relocation reply is given up with its body: a failure of it (a
+    // cut body) neither decides the request nor hides the next reply's.
+    FFailed = false;
     return true;
 }
 

@@ -345,6 +345,35 @@ TEST(HttpScripted, RelocationCutsBackAStreamTheOwnerKept)
     EXPECT_EQ(stream.Bytes(), "kept:new") << "the 302's body was taken back";
 }
 
+// The relocation reply's body is given up: cut short, it neither fails the
+// request nor lets a cut document at the new place pass as whole.
+TEST(HttpScripted, ACutRelocationReplyDoesNotDecideTheRequest)
+{
+    struct Case { const char* name; QByteArray document; int code; const char* text; QByteArray body; };
+    const Case cases[] = {
+        {"whole document", "HTTP/1.0 200 OK\r\nContent-Length: 3\r\n\r\nnew", 200, "OK", "new"},
+        {"document cut short", "HTTP/1.0 200 OK\r\nContent-Length: 10\r\n\r\nnew", 404, "3 of 10 bytes came", "new"},
+        {"chunked document without its last chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nnew\r\n",
+         404, "the last chunk did not", "new"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedServer server({"HTTP/1.0 302 Found\r\nLocation: /b\r\nContent-Length: 50\r\n\r\nmoved", c.document});
+        THttpCli http;
+        HttpRecorder rec;
+        rec.Attach(http);
+        http.URL = Url(*server.peer, "/a");
+        const GetResult r = RunGet(http);
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_EQ(r.raised, c.code != 200);
+        EXPECT_TRUE(r.text.contains(QString::fromLatin1(c.text))) << r.text.toStdString();
+        EXPECT_EQ(server.Lines(), QStringList({"GET /a HTTP/1.0", "GET /b HTTP/1.0"}));
+        EXPECT_EQ(rec.LastBody(), c.body);
+        ASSERT_FALSE(rec.statusAtDocEnd.isEmpty());
+        EXPECT_EQ(rec.statusAtDocEnd.back(), c.code);
+    }
+}
+
 TEST(HttpScripted, SilentServerIsAbortedAfterTheIdleTime)
 {
     TcpPeer peer([](int fd) {

@@ -1,12 +1,15 @@
 // The HTTP client over TLS against scripted OpenSSL servers on loopback, for
 // what a real server is not made to do: cut the stream without close_notify,
-// ask to renegotiate, relocate credentials to another origin.
+// wait for the client's close_notify, ask to renegotiate, relocate
+// credentials to another origin, send a length with a reply that has no body.
 #include "net/HttpCli.h"
 #include "support/HttpRecorder.h"
 #include "support/MakeCertificate.h"
 #include "support/TlsPeer.h"
 
 #include <QElapsedTimer>
+#include "support/LoopbackPeer.h"
+
 #include <gtest/gtest.h>
 #include <openssl/ssl.h>
 #include <sys/socket.h>
@@ -170,6 +173,62 @@ TEST_F(HttpsScripted, CredentialsTakenByOneOriginAreNotSentToAnotherAfterAReloca
             ASSERT_EQ(other.Requests().size(), 1) << "a 401 of another origin is not answered";
             EXPECT_FALSE(other.Requests()[0].contains("Authorization")) << other.Requests()[0].toStdString();
         }
+    }
+}
+
+
+// The relocation reply's own body is given up: whether it arrived whole does
+// not decide the request, and the document at the new place is checked as a
+// whole (its close_notify, its length).
+TEST_F(HttpsScripted, AFailedRelocationReplyNeitherSticksNorHidesTheNextReplysFate)
+{
+    const QByteArray big = QByteArray("1 33591U 09005A   24122.50000000  .00000000  00000-0  00000-0 0  9993\n").repeated(3000);
+    struct Case {
+        const char* name;
+        QByteArray relocation;  // sent whole; cut without close_notify unless it says otherwise
+        bool relocationCloseNotify;
+        QByteArray document;
+        bool documentCloseNotify;
+        int code;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"303 without close_notify, whole document", "HTTP/1.0 303 See Other\r\nLocation: /b.txt\r\n\r\nmoved on", false,
+         "HTTP/1.0 200 OK\r\n\r\n" + big, true, 200, "OK"},
+        {"307 with a short length, whole document", "HTTP/1.0 307 Temporary Redirect\r\nLocation: /b.txt\r\nContent-Length: 50\r\n\r\nmoved",
+         true, "HTTP/1.0 200 OK\r\n\r\n" + big, true, 200, "OK"},
+        {"303 without close_notify, document without close_notify",
+         "HTTP/1.0 303 See Other\r\nLocation: /b.txt\r\n\r\nmoved on", false, "HTTP/1.0 200 OK\r\n\r\n" + big, false,
+         404, "the TLS close_notify that ends it did not"},
+        {"302 with a short length, document with a short length",
+         "HTTP/1.0 302 Found\r\nLocation: /b.txt\r\nContent-Length: 50\r\n\r\nmoved", true,
+         "HTTP/1.0 200 OK\r\nContent-Length: 999999\r\n\r\n" + big, true, 404, "of 999999 bytes came"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::atomic<int> session{0};
+        TlsPeer peer(
+            cert.CertFile(), cert.KeyFile(),
+            [&](SSL* ssl, int) {
+                peer.ReadRequest(ssl);
+                const bool first = session++ == 0;
+                TlsWriteAll(ssl, first ? c.relocation : c.document);
+                if (first ? c.relocationCloseNotify : c.documentCloseNotify)
+                    TlsCloseNotify(ssl);
+            },
+            2);
+        THttpCli http;
+        HttpRecorder rec;
+        rec.Attach(http);
+        http.URL = peer.Url("/a.txt");
+        const GetResult r = RunGet(http);
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_EQ(r.raised, c.code != 200);
+        EXPECT_TRUE(r.text.contains(QString::fromLatin1(c.text))) << r.text.toStdString();
+        EXPECT_EQ(peer.Requests().size(), 2);
+        EXPECT_TRUE(rec.LastBody() == big) << rec.LastBody().size() << " of " << big.size() << " bytes";
+        ASSERT_FALSE(rec.statusAtDocEnd.isEmpty());
+        EXPECT_EQ(rec.statusAtDocEnd.back(), c.code) << "the owner knows the document's fate at OnDocEnd";
     }
 }
 
