@@ -352,7 +352,7 @@ protected:
     int FHeaderLineCount = 0;
     int FBodyLineCount = 0;
     bool FDocEnded = false;
-    bool FContinueSeen = false;  // a "100" reply was read: its empty line starts the next header
+    bool FContinueSeen = false;  // an interim (1xx) status was read: its empty line starts the next header
     int FHeaderBytes = 0;      // of the whole reply, interim replies included
     int FInterimReplies = 0;
     int FChunkState = 0;

@@ -203,7 +203,9 @@ void THttpCli::GetHeaderLineNext(const QByteArray& Line, const QByteArray& RawLi
             }
             ResponseCode = status;
             ResponseText = text.mid(13);
-            FContinueSeen = status == 100 && text.startsWith(QLatin1String("HTTP/1.1"));
+            // Interim replies ("100 Continue", "103 Early Hints") come before
+            // the real one; a 101 would switch protocols, which is never asked.
+            FContinueSeen = status >= 100 && status < 200 && status != 101 && text.startsWith(QLatin1String("HTTP/1.1"));
         } else {
             if (OnDataPush2)
                 OnDataPush2(this);
@@ -216,7 +218,8 @@ void THttpCli::GetHeaderLineNext(const QByteArray& Line, const QByteArray& RawLi
         }
     } else {
         const int colon = static_cast<int>(text.indexOf(QLatin1Char(':')));
-        if (colon > 0) {
+        // An interim reply's fields say nothing of the real reply.
+        if (colon > 0 && !FContinueSeen) {
             int from = colon + 1;
             while (from < text.size() && text[from] == QLatin1Char(' '))
                 ++from;
@@ -292,9 +295,11 @@ void THttpCli::HeaderEnd()
     if (guard.expired() || FNext != nlHeader)
         return;
     const int status = ResponseCode;
+    // These never have a body, whatever length or coding the header names
+    // (a 304 may carry the length of the document it stands for).
+    const bool neverBody = status < 200 || status == 204 || status == 304 || FRequestType == httpHEAD;
     const bool noBody =
-        (ExpectedLength == -1 && (status < 200 || status == 204 || status == 301 || status == 302 || status == 304)) ||
-        ExpectedLength == 0 || FRequestType == httpHEAD;
+        neverBody || ExpectedLength == 0 || (ExpectedLength == -1 && !Chunked() && (status == 301 || status == 302));
     if (noBody) {
         FNext = nlNone;
         ReplyComplete();

@@ -232,4 +232,48 @@ TEST_F(HttpsScripted, AFailedRelocationReplyNeitherSticksNorHidesTheNextReplysFa
     }
 }
 
+// 1xx, 204 and 304 have no body whatever their header says; a length there
+// is the document's that the reply stands for.
+TEST_F(HttpsScripted, RepliesWithoutABodyEndAtTheirHeader)
+{
+    struct Case {
+        const char* name;
+        QByteArray reply;
+        int code;
+        QByteArray body;
+    };
+    const Case cases[] = {
+        {"304 with the document's length", "HTTP/1.1 304 Not Modified\r\nContent-Length: 1234\r\n\r\n", 304, ""},
+        {"204 with a length", "HTTP/1.1 204 No Content\r\nContent-Length: 10\r\n\r\n", 204, ""},
+        {"304 said to be chunked", "HTTP/1.1 304 Not Modified\r\nTransfer-Encoding: chunked\r\n\r\n", 304, ""},
+        {"103 with a length before the reply",
+         "HTTP/1.1 103 Early Hints\r\nContent-Length: 10\r\nLink: </s.css>\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok",
+         200, "ok"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TlsPeer peer(cert.CertFile(), cert.KeyFile(), [&](SSL* ssl, int fd) {
+            peer.ReadRequest(ssl);
+            TlsWriteAll(ssl, c.reply);
+            // Keeps the connection as a 1.1 server does, until the client goes.
+            timeval wait{20, 0};
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+            char byte;
+            SSL_read(ssl, &byte, 1);
+        });
+        THttpCli http;
+        HttpRecorder rec;
+        rec.Attach(http);
+        http.SetRequestVer("1.1");
+        http.IdleTimeoutMs = 10000;
+        http.URL = peer.Url("/doc.txt");
+        const GetResult r = RunGet(http);
+        EXPECT_EQ(r.code, c.code) << r.text.toStdString();
+        EXPECT_FALSE(r.raised);
+        EXPECT_EQ(rec.LastBody(), c.body);
+        EXPECT_EQ(rec.events.count("doc begin"), c.body.isEmpty() ? 0 : 1);
+        http.Close();
+    }
+}
+
 }  // namespace
