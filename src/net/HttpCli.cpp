@@ -152,7 +152,7 @@ void THttpCli::DoRequestAsync(THttpRequest Rq)
             FConnected = false;
             SetReady();
         } else {
-            FCtrlSocket->CloseDelayed();
+            CloseSession();
         }
         return;
     }

@@ -315,6 +315,9 @@ protected:
     // Puts request bytes in the socket's send buffer (encrypted with TLS).
     void PutOut(const char* Data, int Len);
     void FlushTls();
+    // Closes the connection once what was sent has gone, ending a TLS
+    // stream with close_notify first; the close is reported as an event.
+    void CloseSession();
     // Decrypted bytes still held when the server closed are read first.
     void DrainTls();
     void ApplySocks();

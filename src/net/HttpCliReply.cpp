@@ -466,7 +466,7 @@ void THttpCli::ReplyComplete()
     if (FLocationFlag)
         StartRelocation();
     else if (FCloseReq)
-        FCtrlSocket->CloseDelayed();  // the request ends when the close is reported
+        CloseSession();  // the request ends when the close is reported
     else
         SetReady();
 }
@@ -666,7 +666,7 @@ void THttpCli::StartRelocation()
         if (FCtrlSocket->State() == wsClosed)
             RestartAfterRelocation();
         else
-            FCtrlSocket->CloseDelayed();
+            CloseSession();
         return;
     }
     if (!ResetForRelocation())

@@ -177,6 +177,43 @@ TEST_F(HttpsScripted, CredentialsTakenByOneOriginAreNotSentToAnotherAfterAReloca
 }
 
 
+// Waits (a bounded while) for the client's close_notify after the server's
+// own; true when it came.
+bool ClientClosedNotify(SSL* ssl, int fd)
+{
+    timeval wait{20, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    char byte;
+    const int got = SSL_read(ssl, &byte, 1);
+    return got <= 0 && SSL_get_error(ssl, got) == SSL_ERROR_ZERO_RETURN;
+}
+
+// A server that ends the stream with close_notify and then waits for the
+// client's before it closes the connection: the document is whole at the
+// close_notify, and the request ends there, not at the idle time-out.
+TEST_F(HttpsScripted, CloseNotifyEndsACloseDelimitedBodyAndIsAnswered)
+{
+    const QByteArray body = QByteArray("0123456789abcdef\n").repeated(5000);
+    std::atomic<bool> answered{false};
+    TlsPeer peer(cert.CertFile(), cert.KeyFile(), [&](SSL* ssl, int fd) {
+        peer.ReadRequest(ssl);
+        TlsWriteAll(ssl, "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n" + body);
+        TlsCloseNotify(ssl);
+        answered = ClientClosedNotify(ssl, fd);
+    });
+    THttpCli http;
+    HttpRecorder rec;
+    rec.Attach(http);
+    http.IdleTimeoutMs = 10000;  // far beyond the exchange; what it would end is a failure
+    http.URL = peer.Url("/weather.txt");
+    const GetResult r = RunGet(http);
+    EXPECT_EQ(r.code, 200) << r.text.toStdString();
+    EXPECT_FALSE(r.raised);
+    EXPECT_TRUE(rec.LastBody() == body) << rec.LastBody().size() << " of " << body.size() << " bytes";
+    EXPECT_EQ(rec.statusAtDocEnd, QList<int>({200}));
+    EXPECT_TRUE(PumpUntil([&] { return answered.load(); }, 20000)) << "the client answers with its close_notify";
+}
+
 // The relocation reply's own body is given up: whether it arrived whole does
 // not decide the request, and the document at the new place is checked as a
 // whole (its close_notify, its length).
