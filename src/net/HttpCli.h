@@ -22,8 +22,10 @@
 // close_notify.
 //
 // Credentials (the URL's user part, or Username and Password) belong to the
-// URL's origin (scheme, host, port): a relocation to another origin does not
-// take them along, and a relocation from https to plain http is refused.
+// URL's origin (scheme, host, port) and are sent only when it asks (401): a
+// relocation to another origin does not take them along, a later request of
+// the same client to another origin goes without a URL's credentials, and a
+// relocation from https to plain http is refused.
 #include "net/FtpSrvT.h"  // TDateTime
 #include "net/HttpEncoding.h"
 #include "net/WSocket.h"
@@ -296,6 +298,10 @@ protected:
     void SendBodyBlock();
     // "scheme://host:port" of the document asked for now.
     QString TargetOrigin() const;
+    // The credentials Basic authentication sends: the URL's (or the
+    // relocation's) own, else Username and Password.
+    QString AuthUser() const;
+    QString AuthPassword() const;
     bool PrepareBasicAuth();
     void StartAuthBasic();
     void StartProxyAuthBasic();
@@ -369,7 +375,9 @@ protected:
     TNextLine FNext = nlNone;
     bool FSending = false;
     int FAuthBasicState = 0, FProxyAuthBasicState = 0;
-    QString FAuthOrigin;  // the origin Username and Password were given for
+    QString FAuthOrigin;  // the origin the credentials of this request were given for
+    QString FUrlUser, FUrlPass;  // taken from a URL, for its origin only
+    QString FUrlAuthOrigin;
     enum { authNone, authServer, authProxy } FAuthFor = authNone;
     qint64 FLastActivityMs = 0;
     QByteArray FPushedLine;

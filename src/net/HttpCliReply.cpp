@@ -586,6 +586,11 @@ void THttpCli::SetLocation(const QString& Location)
         return;
     }
     QString location = Location.trimmed();
+    // "//host:port/path" names another server, reached by the same scheme.
+    if (location.startsWith(QLatin1String("//"))) {
+        const QString origin = TargetOrigin();
+        location = origin.left(origin.indexOf(QLatin1Char(':'))) + QLatin1Char(':') + location;
+    }
     const bool toHttp = location.startsWith(QLatin1String("http://"), Qt::CaseInsensitive);
     const bool absolute = toHttp || location.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
     if (toHttp && TargetOrigin().startsWith(QLatin1String("https://"))) {
@@ -617,9 +622,12 @@ void THttpCli::SetLocation(const QString& Location)
             FProtocol = proto;
             FPath = path.isEmpty() ? QStringLiteral("/") : path;
             if (!user.isEmpty() && !pass.isEmpty()) {
-                Username = user;
-                Password = pass;
-                FAuthOrigin = TargetOrigin();
+                // Sent only when the new server asks for them.
+                FUrlUser = user;
+                FUrlPass = pass;
+                FUrlAuthOrigin = TargetOrigin();
+                FAuthOrigin = FUrlAuthOrigin;
+                FAuthBasicState = 0;
             }
             RelocationURL = location;
         }
@@ -640,8 +648,10 @@ void THttpCli::SetLocation(const QString& Location)
             const QString beforeQuery = path.left(path.indexOf(QLatin1Char('?')) < 0 ? path.size() : path.indexOf(QLatin1Char('?')));
             FPath = origin + beforeQuery.left(beforeQuery.lastIndexOf(QLatin1Char('/')) + 1) + location;
         } else {
-            FPath = location;
+            // The request line never carries the Location's user part.
             ParseURL(location, proto, user, pass, host, port, path);
+            FPath = proto + QStringLiteral("://") + host + (port.isEmpty() ? QString() : QStringLiteral(":") + port) +
+                    (path.isEmpty() ? QStringLiteral("/") : path);
             FTargetHost = host;
             FTargetPort = port.isEmpty() ? DefaultPort(proto) : port;
         }

@@ -269,6 +269,128 @@ TEST_F(HttpsScripted, AFailedRelocationReplyNeitherSticksNorHidesTheNextReplysFa
     }
 }
 
+// One client, two requests: the credentials of the first URL stay with its
+// origin; those its owner gives go wherever the owner sends them.
+TEST_F(HttpsScripted, AUrlsCredentialsDoNotGoToTheNextRequestsOrigin)
+{
+    const QByteArray asks = "HTTP/1.0 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"station\"\r\nContent-Length: 0\r\n\r\n";
+    const QByteArray credentials = "Authorization: Basic c3RhdGlvbjphcHQtMTM3";
+    struct Case {
+        const char* name;
+        bool secondToFirstOrigin;
+        bool ownerGivesThem;
+        int code;
+        bool secondAnswered;
+    };
+    const Case cases[] = {
+        {"to another origin", false, false, 401, false},
+        {"to another origin, the owner gives them", false, true, 200, true},
+        {"to the same origin", true, false, 200, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::atomic<int> session{0};
+        TlsPeer feed(
+            cert.CertFile(), cert.KeyFile(),
+            [&](SSL* ssl, int) {
+                const QByteArray request = feed.ReadRequest(ssl);
+                ++session;
+                TlsWriteAll(ssl, request.contains("Authorization") ? "HTTP/1.0 200 OK\r\nContent-Length: 4\r\n\r\nfeed" : asks);
+                TlsCloseNotify(ssl);
+            },
+            4);
+        TcpPeer* other = nullptr;
+        TcpPeer plain(
+            [&](int fd) {
+                const QByteArray request = ReadUntil(fd, "\r\n\r\n");
+                other->Record(request);
+                WriteAll(fd, request.contains("Authorization") ? "HTTP/1.0 200 OK\r\nContent-Length: 3\r\n\r\nimg" : asks);
+            },
+            2);
+        other = &plain;
+        THttpCli http;
+        http.URL = QStringLiteral("https://station:apt-137@127.0.0.1:%1/feed.xml").arg(feed.Port());
+        EXPECT_EQ(RunGet(http).code, 200);
+        if (c.ownerGivesThem) {
+            http.Username = "station";
+            http.Password = "apt-137";
+        }
+        http.URL = c.secondToFirstOrigin ? feed.Url("/img.png")
+                                         : QStringLiteral("http://127.0.0.1:%1/img.png").arg(plain.Port());
+        const GetResult r = RunGet(http);
+        EXPECT_EQ(r.code, c.code) << r.text.toStdString();
+        const QByteArray secondRequests =
+            c.secondToFirstOrigin ? feed.Requests().mid(2).join() : plain.Received();
+        EXPECT_EQ(secondRequests.contains(credentials), c.secondAnswered) << secondRequests.toStdString();
+        EXPECT_FALSE(secondRequests.left(secondRequests.indexOf("\r\n\r\n")).contains("Authorization"))
+            << "nothing is sent before it is asked for";
+    }
+}
+
+// A Location may name its own credentials, or another server without a
+// scheme ("//host:port/path"): each goes to its own origin, credentials
+// only when that origin asks.
+TEST_F(HttpsScripted, ALocationsOwnCredentialsAndSchemeRelativeLocationsGoToTheirOrigin)
+{
+    const QByteArray asks = "HTTP/1.0 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"other\"\r\nContent-Length: 0\r\n\r\n";
+    struct Case {
+        const char* name;
+        const char* location;  // %1: the other server's port
+        bool otherAsks;
+        const char* otherSees;  // the credentials the other server gets after asking, if any
+    };
+    const Case cases[] = {
+        {"own credentials, asked for", "https://bob:pw-2@127.0.0.1:%1/x.txt", true, "Authorization: Basic Ym9iOnB3LTI="},
+        {"scheme-relative", "//127.0.0.1:%1/x.txt", false, ""},
+        {"scheme-relative, the other server asks", "//127.0.0.1:%1/x.txt", true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TlsPeer other(
+            cert.CertFile(), cert.KeyFile(),
+            [&](SSL* ssl, int) {
+                const QByteArray request = other.ReadRequest(ssl);
+                const bool pass = !c.otherAsks || request.contains("Authorization");
+                TlsWriteAll(ssl, pass ? QByteArray("HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\nthere") : asks);
+                TlsCloseNotify(ssl);
+            },
+            2);
+        std::atomic<int> session{0};
+        TlsPeer first(
+            cert.CertFile(), cert.KeyFile(),
+            [&](SSL* ssl, int) {
+                const QByteArray request = first.ReadRequest(ssl);
+                if (session++ == 0) {
+                    TlsWriteAll(ssl, "HTTP/1.0 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"a\"\r\nContent-Length: 0\r\n\r\n");
+                } else {
+                    const QString location = QString::fromLatin1(c.location).arg(other.Port());
+                    TlsWriteAll(ssl, "HTTP/1.0 302 Found\r\nLocation: " + location.toLatin1() + "\r\n\r\n");
+                }
+                TlsCloseNotify(ssl);
+            },
+            3);
+        THttpCli http;
+        HttpRecorder rec;
+        rec.Attach(http);
+        http.URL = QStringLiteral("https://station:apt-137@127.0.0.1:%1/a.txt").arg(first.Port());
+        const GetResult r = RunGet(http);
+        EXPECT_EQ(first.Requests().size(), 2) << "the relocation is not asked of the first server";
+        const QList<QByteArray> seen = other.Requests();
+        const bool answered = *c.otherSees != 0;
+        EXPECT_EQ(seen.size(), answered ? 2 : 1);
+        const QByteArray firstTry = seen.value(0);
+        EXPECT_TRUE(firstTry.startsWith("GET /x.txt HTTP/1.0\r\n")) << firstTry.toStdString();
+        EXPECT_FALSE(firstTry.contains("Authorization")) << "nothing is sent before it is asked for";
+        if (answered) {
+            EXPECT_TRUE(seen.value(1).contains(c.otherSees)) << seen.value(1).toStdString();
+        }
+        EXPECT_EQ(r.code, c.otherAsks && !answered ? 401 : 200) << r.text.toStdString();
+        if (r.code == 200) {
+            EXPECT_EQ(rec.LastBody(), "there");
+        }
+    }
+}
+
 // 1xx, 204 and 304 have no body whatever their header says; a length there
 // is the document's that the reply stands for.
 TEST_F(HttpsScripted, RepliesWithoutABodyEndAtTheirHeader)
