@@ -435,10 +435,17 @@ TEST(HttpScripted, UrlWithAPortThatIsNoPortSaysSo)
         EXPECT_EQ(r.text.toStdString(), std::string(url) + " names no port from 1 to 65535");
         EXPECT_TRUE(PumpUntil([&] { return rec.requestsDone == 1; })) << "the request ends as any other";
     }
-    THttpCli http;
-    http.URL = "http://ann:secret@127.0.0.1:www/x.txt";
-    EXPECT_EQ(RunGet(http).text, "http://ann@127.0.0.1:www/x.txt names no port from 1 to 65535")
-        << "a failure text never shows the password";
+    // A password with an unencoded "/" or "?" ends the host part early: the
+    // parser takes its first letters for the port.
+    for (const char* url : {"http://ann:secret@127.0.0.1:www/x.txt", "http://ann:se/cret@127.0.0.1:8080/x.txt",
+                            "http://ann:se?cret@127.0.0.1:8080/x.txt"}) {
+        SCOPED_TRACE(url);
+        THttpCli http;
+        http.URL = url;
+        const QString text = RunGet(http).text;
+        EXPECT_TRUE(text.endsWith(" names no port from 1 to 65535")) << text.toStdString();
+        EXPECT_FALSE(text.contains("cret")) << "a failure text never shows the password: " << text.toStdString();
+    }
 }
 
 TEST(HttpScripted, SecondRequestWhileBusyIsRefused)
