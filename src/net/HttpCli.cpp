@@ -152,7 +152,7 @@ void THttpCli::DoRequestAsync(THttpRequest Rq)
             FConnected = false;
             SetReady();
         } else {
-            FCtrlSocket->CloseDelayed();
+            CloseSession();
         }
         return;
     }
@@ -163,10 +163,6 @@ void THttpCli::DoRequestAsync(THttpRequest Rq)
         FPath = path;
         FTargetHost = host;
         FTargetPort = port.isEmpty() ? DefaultPort(proto) : port;
-        if (!user.isEmpty())
-            Username = user;
-        if (!pass.isEmpty())
-            Password = pass;
         FHostName = FTargetHost;
         FPort = FTargetPort;
     } else {
@@ -183,8 +179,17 @@ void THttpCli::DoRequestAsync(THttpRequest Rq)
         FPath = QStringLiteral("/");
     FProtocol = proto;
     // Credentials go to the origin they were given for; at another one they
-    // start unasked.
+    // start unasked. A URL's own belong to its origin: a later request to
+    // another origin goes without them, whatever client sends it.
     const QString origin = TargetOrigin();
+    if (Proxy.isEmpty() && (!user.isEmpty() || !pass.isEmpty())) {
+        FUrlUser = user;
+        FUrlPass = pass;
+        FUrlAuthOrigin = origin;
+    } else if (origin != FUrlAuthOrigin) {
+        FUrlUser.clear();
+        FUrlPass.clear();
+    }
     if (origin != FAuthOrigin)
         FAuthBasicState = 0;
     FAuthOrigin = origin;
@@ -398,7 +403,7 @@ void THttpCli::SendRequest(const QString& Method, const QString& Version)
         headers << QStringLiteral("If-Modified-Since: ") + RFC1123_Date(ModifiedSince) + QStringLiteral(" GMT");
     if (FAuthFor == authServer && FAuthBasicState == 1)
         headers << QStringLiteral("Authorization: Basic ") +
-                       EncodeStr(encBase64, (Username + QLatin1Char(':') + Password).toUtf8());
+                       EncodeStr(encBase64, (AuthUser() + QLatin1Char(':') + AuthPassword()).toUtf8());
     else if (FAuthFor == authProxy && FProxyAuthBasicState == 1)
         headers << QStringLiteral("Proxy-Authorization: Basic ") +
                        EncodeStr(encBase64, (ProxyUsername + QLatin1Char(':') + ProxyPassword).toUtf8());

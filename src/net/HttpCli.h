@@ -22,8 +22,10 @@
 // close_notify.
 //
 // Credentials (the URL's user part, or Username and Password) belong to the
-// URL's origin (scheme, host, port): a relocation to another origin does not
-// take them along, and a relocation from https to plain http is refused.
+// URL's origin (scheme, host, port) and are sent only when it asks (401): a
+// relocation to another origin does not take them along, a later request of
+// the same client to another origin goes without a URL's credentials, and a
+// relocation from https to plain http is refused.
 #include "net/FtpSrvT.h"  // TDateTime
 #include "net/HttpEncoding.h"
 #include "net/WSocket.h"
@@ -296,6 +298,10 @@ protected:
     void SendBodyBlock();
     // "scheme://host:port" of the document asked for now.
     QString TargetOrigin() const;
+    // The credentials Basic authentication sends: the URL's (or the
+    // relocation's) own, else Username and Password.
+    QString AuthUser() const;
+    QString AuthPassword() const;
     bool PrepareBasicAuth();
     void StartAuthBasic();
     void StartProxyAuthBasic();
@@ -315,6 +321,9 @@ protected:
     // Puts request bytes in the socket's send buffer (encrypted with TLS).
     void PutOut(const char* Data, int Len);
     void FlushTls();
+    // Closes the connection once what was sent has gone, ending a TLS
+    // stream with close_notify first; the close is reported as an event.
+    void CloseSession();
     // Decrypted bytes still held when the server closed are read first.
     void DrainTls();
     void ApplySocks();
@@ -352,7 +361,7 @@ protected:
     int FHeaderLineCount = 0;
     int FBodyLineCount = 0;
     bool FDocEnded = false;
-    bool FContinueSeen = false;  // a "100" reply was read: its empty line starts the next header
+    bool FContinueSeen = false;  // an interim (1xx) status was read: its empty line starts the next header
     int FHeaderBytes = 0;      // of the whole reply, interim replies included
     int FInterimReplies = 0;
     int FChunkState = 0;
@@ -366,7 +375,9 @@ protected:
     TNextLine FNext = nlNone;
     bool FSending = false;
     int FAuthBasicState = 0, FProxyAuthBasicState = 0;
-    QString FAuthOrigin;  // the origin Username and Password were given for
+    QString FAuthOrigin;  // the origin the credentials of this request were given for
+    QString FUrlUser, FUrlPass;  // taken from a URL, for its origin only
+    QString FUrlAuthOrigin;
     enum { authNone, authServer, authProxy } FAuthFor = authNone;
     qint64 FLastActivityMs = 0;
     QByteArray FPushedLine;

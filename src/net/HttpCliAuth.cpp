@@ -62,7 +62,7 @@ bool THttpCli::PrepareBasicAuth()
     };
     // A 401 from an origin the credentials were not given for (after a
     // relocation) is the request's answer.
-    if (ResponseCode == 401 && !AuthChallenges.isEmpty() && !Username.isEmpty() && !Password.isEmpty() &&
+    if (ResponseCode == 401 && !AuthChallenges.isEmpty() && !AuthUser().isEmpty() && !AuthPassword().isEmpty() &&
         TargetOrigin() == FAuthOrigin) {
         if (!hasBasicChallenge())
             return false;
@@ -77,6 +77,10 @@ bool THttpCli::PrepareBasicAuth()
     }
     return false;
 }
+
+QString THttpCli::AuthUser() const { return FUrlUser.isEmpty() ? Username : FUrlUser; }
+
+QString THttpCli::AuthPassword() const { return FUrlPass.isEmpty() ? Password : FUrlPass; }
 
 QString THttpCli::TargetOrigin() const
 {

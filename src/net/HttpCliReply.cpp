@@ -203,7 +203,9 @@ void THttpCli::GetHeaderLineNext(const QByteArray& Line, const QByteArray& RawLi
             }
             ResponseCode = status;
             ResponseText = text.mid(13);
-            FContinueSeen = status == 100 && text.startsWith(QLatin1String("HTTP/1.1"));
+            // Interim replies ("100 Continue", "103 Early Hints") come before
+            // the real one; a 101 would switch protocols, which is never asked.
+            FContinueSeen = status >= 100 && status < 200 && status != 101 && text.startsWith(QLatin1String("HTTP/1.1"));
         } else {
             if (OnDataPush2)
                 OnDataPush2(this);
@@ -216,7 +218,8 @@ void THttpCli::GetHeaderLineNext(const QByteArray& Line, const QByteArray& RawLi
         }
     } else {
         const int colon = static_cast<int>(text.indexOf(QLatin1Char(':')));
-        if (colon > 0) {
+        // An interim reply's fields say nothing of the real reply.
+        if (colon > 0 && !FContinueSeen) {
             int from = colon + 1;
             while (from < text.size() && text[from] == QLatin1Char(' '))
                 ++from;
@@ -292,9 +295,11 @@ void THttpCli::HeaderEnd()
     if (guard.expired() || FNext != nlHeader)
         return;
     const int status = ResponseCode;
+    // These never have a body, whatever length or coding the header names
+    // (a 304 may carry the length of the document it stands for).
+    const bool neverBody = status < 200 || status == 204 || status == 304 || FRequestType == httpHEAD;
     const bool noBody =
-        (ExpectedLength == -1 && (status < 200 || status == 204 || status == 301 || status == 302 || status == 304)) ||
-        ExpectedLength == 0 || FRequestType == httpHEAD;
+        neverBody || ExpectedLength == 0 || (ExpectedLength == -1 && !Chunked() && (status == 301 || status == 302));
     if (noBody) {
         FNext = nlNone;
         ReplyComplete();
@@ -461,7 +466,7 @@ void THttpCli::ReplyComplete()
     if (FLocationFlag)
         StartRelocation();
     else if (FCloseReq)
-        FCtrlSocket->CloseDelayed();  // the request ends when the close is reported
+        CloseSession();  // the request ends when the close is reported
     else
         SetReady();
 }
@@ -581,6 +586,11 @@ void THttpCli::SetLocation(const QString& Location)
         return;
     }
     QString location = Location.trimmed();
+    // "//host:port/path" names another server, reached by the same scheme.
+    if (location.startsWith(QLatin1String("//"))) {
+        const QString origin = TargetOrigin();
+        location = origin.left(origin.indexOf(QLatin1Char(':'))) + QLatin1Char(':') + location;
+    }
     const bool toHttp = location.startsWith(QLatin1String("http://"), Qt::CaseInsensitive);
     const bool absolute = toHttp || location.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
     if (toHttp && TargetOrigin().startsWith(QLatin1String("https://"))) {
@@ -612,9 +622,12 @@ void THttpCli::SetLocation(const QString& Location)
             FProtocol = proto;
             FPath = path.isEmpty() ? QStringLiteral("/") : path;
             if (!user.isEmpty() && !pass.isEmpty()) {
-                Username = user;
-                Password = pass;
-                FAuthOrigin = TargetOrigin();
+                // Sent only when the new server asks for them.
+                FUrlUser = user;
+                FUrlPass = pass;
+                FUrlAuthOrigin = TargetOrigin();
+                FAuthOrigin = FUrlAuthOrigin;
+                FAuthBasicState = 0;
             }
             RelocationURL = location;
         }
@@ -635,8 +648,10 @@ void THttpCli::SetLocation(const QString& Location)
             const QString beforeQuery = path.left(path.indexOf(QLatin1Char('?')) < 0 ? path.size() : path.indexOf(QLatin1Char('?')));
             FPath = origin + beforeQuery.left(beforeQuery.lastIndexOf(QLatin1Char('/')) + 1) + location;
         } else {
-            FPath = location;
+            // The request line never carries the Location's user part.
             ParseURL(location, proto, user, pass, host, port, path);
+            FPath = proto + QStringLiteral("://") + host + (port.isEmpty() ? QString() : QStringLiteral(":") + port) +
+                    (path.isEmpty() ? QStringLiteral("/") : path);
             FTargetHost = host;
             FTargetPort = port.isEmpty() ? DefaultPort(proto) : port;
         }
@@ -661,7 +676,7 @@ void THttpCli::StartRelocation()
         if (FCtrlSocket->State() == wsClosed)
             RestartAfterRelocation();
         else
-            FCtrlSocket->CloseDelayed();
+            CloseSession();
         return;
     }
     if (!ResetForRelocation())
@@ -681,6 +696,9 @@ bool THttpCli::ResetForRelocation()
     CleanupRcvdStream();
     CleanupSndStream();
     ClearReplyState(true);
+    // The relocation reply is given up with its body: a failure of it (a
+    // cut body) neither decides the request nor hides the next reply's.
+    FFailed = false;
     return true;
 }
 

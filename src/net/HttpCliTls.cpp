@@ -72,9 +72,13 @@ int THttpCli::ReceiveInto(char* Buffer, int Size)
         return -1;
     }
     if (n == TTlsSession::kClosedByPeer) {
-        // The stream ends here by the server's word; the socket's close
-        // still comes as its own event.
-        FTlsCloseNotify = true;
+        // The stream ends here by the server's word: a body that ends at
+        // the close is whole. The server may wait for our close_notify
+        // before it closes; the request ends with the close.
+        if (!FTlsCloseNotify) {
+            FTlsCloseNotify = true;
+            CloseSession();
+        }
         return 0;
     }
     if (n == TTlsSession::kNothingYet)
@@ -109,6 +113,16 @@ void THttpCli::FlushTls()
         return;
     FCtrlSocket->PutDataInSendBuffer(cipher.constData(), static_cast<int>(cipher.size()));
     FCtrlSocket->Send(nullptr, 0);
+}
+
+void THttpCli::CloseSession()
+{
+    if (FTls && FTls->Established()) {
+        FTls->Shutdown();
+        FlushTls();
+    }
+    if (FCtrlSocket->State() != wsClosed)
+        FCtrlSocket->CloseDelayed();
 }
 
 void THttpCli::DrainTls()

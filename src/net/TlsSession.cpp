@@ -136,6 +136,17 @@ bool TTlsSession::Write(const char* Data, int Len)
     return false;
 }
 
+void TTlsSession::Shutdown()
+{
+    if (!established_ || shutdown_)
+        return;
+    shutdown_ = true;
+    ERR_clear_error();
+    // 0 or 1: the alert is made either way; the peer's own is not waited for.
+    SSL_shutdown(ssl_);
+    ERR_clear_error();
+}
+
 void TTlsSession::TakeError(const char* What)
 {
     const long verify = ssl_ ? SSL_get_verify_result(ssl_) : X509_V_OK;

@@ -47,6 +47,8 @@ public:
     bool PlaintextPending() const;
     // False with ErrorText() when it cannot be encrypted.
     bool Write(const char* Data, int Len);
+    // Makes the close_notify that ends this side's stream (once).
+    void Shutdown();
 
     QString ErrorText() const { return error_; }
 
@@ -61,5 +63,6 @@ private:
     bio_st* in_ = nullptr;   // owned by ssl_
     bio_st* out_ = nullptr;  // owned by ssl_
     bool established_ = false;
+    bool shutdown_ = false;
     QString error_;
 };

@@ -143,10 +143,17 @@ QString UrlWithoutPassword(const QString& URL)
     }
     if (end <= from)
         return URL;
-    const int at = static_cast<int>(URL.lastIndexOf(QLatin1Char('@'), end - 1));
-    if (at < from)
-        return URL;
     const int colon = static_cast<int>(URL.indexOf(QLatin1Char(':'), from));
+    const int at = static_cast<int>(URL.lastIndexOf(QLatin1Char('@'), end - 1));
+    if (at < from) {
+        // "ann:pa/ss@host": a password with an unencoded "/" or "?" ends the
+        // authority early, and what follows the ":" is no port. Everything
+        // up to the last "@" may be password.
+        const int lastAt = static_cast<int>(URL.lastIndexOf(QLatin1Char('@')));
+        if (colon < 0 || colon >= end || lastAt < end || PortNumber(URL.mid(colon + 1, end - colon - 1)) != 0)
+            return URL;
+        return URL.left(colon) + URL.mid(lastAt);
+    }
     if (colon < 0 || colon > at)
         return URL;
     return URL.left(colon) + URL.mid(at);

@@ -115,6 +115,13 @@ TEST(HttpScripted, RepliesOfEveryShape)
                                     "1a;name=value\r\nabcdefghijklmnopqrstuvwxyz\r\n3\r\nABC\r\n0;last=1\r\n\r\n",
          200, false, "abcdefghijklmnopqrstuvwxyzABC", 1, "OK"},
         {"304 without length", "HTTP/1.0 304 Not Modified\r\nDate: x\r\n\r\n", 304, false, "", 0, "Not Modified"},
+        {"304 with the document's length", "HTTP/1.0 304 Not Modified\r\nContent-Length: 1234\r\n\r\n", 304, false,
+         "", 0, "Not Modified"},
+        {"204 with a length", "HTTP/1.1 204 No Content\r\nContent-Length: 10\r\n\r\n", 204, false, "", 0,
+         "No Content"},
+        {"interim 103 with a length before the header",
+         "HTTP/1.1 103 Early Hints\r\nContent-Length: 10\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", 200,
+         false, "ok", 1, "OK"},
         {"200 with length 0", "HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n", 200, false, "", 0, "OK"},
         {"404 with its error page", "HTTP/1.1 404 Not Found\r\nContent-Length: 4\r\n\r\ngone", 404, true, "gone", 1,
          "Not Found"},
@@ -345,6 +352,35 @@ TEST(HttpScripted, RelocationCutsBackAStreamTheOwnerKept)
     EXPECT_EQ(stream.Bytes(), "kept:new") << "the 302's body was taken back";
 }
 
+// The relocation reply's body is given up: cut short, it neither fails the
+// request nor lets a cut document at the new place pass as whole.
+TEST(HttpScripted, ACutRelocationReplyDoesNotDecideTheRequest)
+{
+    struct Case { const char* name; QByteArray document; int code; const char* text; QByteArray body; };
+    const Case cases[] = {
+        {"whole document", "HTTP/1.0 200 OK\r\nContent-Length: 3\r\n\r\nnew", 200, "OK", "new"},
+        {"document cut short", "HTTP/1.0 200 OK\r\nContent-Length: 10\r\n\r\nnew", 404, "3 of 10 bytes came", "new"},
+        {"chunked document without its last chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nnew\r\n",
+         404, "the last chunk did not", "new"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedServer server({"HTTP/1.0 302 Found\r\nLocation: /b\r\nContent-Length: 50\r\n\r\nmoved", c.document});
+        THttpCli http;
+        HttpRecorder rec;
+        rec.Attach(http);
+        http.URL = Url(*server.peer, "/a");
+        const GetResult r = RunGet(http);
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_EQ(r.raised, c.code != 200);
+        EXPECT_TRUE(r.text.contains(QString::fromLatin1(c.text))) << r.text.toStdString();
+        EXPECT_EQ(server.Lines(), QStringList({"GET /a HTTP/1.0", "GET /b HTTP/1.0"}));
+        EXPECT_EQ(rec.LastBody(), c.body);
+        ASSERT_FALSE(rec.statusAtDocEnd.isEmpty());
+        EXPECT_EQ(rec.statusAtDocEnd.back(), c.code);
+    }
+}
+
 TEST(HttpScripted, SilentServerIsAbortedAfterTheIdleTime)
 {
     TcpPeer peer([](int fd) {
@@ -399,10 +435,17 @@ TEST(HttpScripted, UrlWithAPortThatIsNoPortSaysSo)
         EXPECT_EQ(r.text.toStdString(), std::string(url) + " names no port from 1 to 65535");
         EXPECT_TRUE(PumpUntil([&] { return rec.requestsDone == 1; })) << "the request ends as any other";
     }
-    THttpCli http;
-    http.URL = "http://ann:secret@127.0.0.1:www/x.txt";
-    EXPECT_EQ(RunGet(http).text, "http://ann@127.0.0.1:www/x.txt names no port from 1 to 65535")
-        << "a failure text never shows the password";
+    // A password with an unencoded "/" or "?" ends the host part early: the
+    // parser takes its first letters for the port.
+    for (const char* url : {"http://ann:secret@127.0.0.1:www/x.txt", "http://ann:se/cret@127.0.0.1:8080/x.txt",
+                            "http://ann:se?cret@127.0.0.1:8080/x.txt"}) {
+        SCOPED_TRACE(url);
+        THttpCli http;
+        http.URL = url;
+        const QString text = RunGet(http).text;
+        EXPECT_TRUE(text.endsWith(" names no port from 1 to 65535")) << text.toStdString();
+        EXPECT_FALSE(text.contains("cret")) << "a failure text never shows the password: " << text.toStdString();
+    }
 }
 
 TEST(HttpScripted, SecondRequestWhileBusyIsRefused)

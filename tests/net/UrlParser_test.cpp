@@ -81,6 +81,9 @@ TEST(UrlParser, ShownUrlLeavesOutThePasswordOnly)
         {"without a scheme", "ann:secret@example.org/x", "ann@example.org/x"},
         {"host alone", "https://ann:secret@example.org", "https://ann@example.org"},
         {"not a URL", "weather.txt", "weather.txt"},
+        {"password with a slash", "http://ann:se/cret@example.org:8080/a", "http://ann@example.org:8080/a"},
+        {"password with a question mark", "https://ann:se?cr/et@example.org/a", "https://ann@example.org/a"},
+        {"an @ in the query of a URL with a port", "http://example.org:81/x?u=a@b", "http://example.org:81/x?u=a@b"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(UrlWithoutPassword(QString::fromLatin1(c.url)), c.shown) << c.name;
