@@ -27,6 +27,12 @@ bool WaitFor(const std::function<bool()>& done, int maxMs = 60000)
     return done();
 }
 
+// QProcess learns of the program's end only when asked.
+bool Running(QProcess& program)
+{
+    return program.state() != QProcess::NotRunning && !program.waitForFinished(0);
+}
+
 // The program's main window carries its name and version.
 bool IsMainWindow(const TXWindow& window)
 {
@@ -99,12 +105,12 @@ TEST(Restart, AStartWhileTheLastCopyIsClosingRunsOnceThatCopyHasEnded)
     ASSERT_TRUE(CloseMainWindow(*first));
     second = Start(runtime.path());
     ASSERT_TRUE(second->waitForStarted(10000)) << second->errorString().toStdString();
-    ASSERT_EQ(first->state(), QProcess::Running) << "the second start came while the first copy was closing";
+    ASSERT_TRUE(Running(*first)) << "the second start came while the first copy was closing";
 
     EXPECT_TRUE(first->waitForFinished(60000)) << "the first copy ends";
-    EXPECT_TRUE(WaitFor([&] { return MainWindowShown(*second); }))
-        << "the second start shows its window (it ended with " << second->exitCode() << ")";
-    ASSERT_EQ(second->state(), QProcess::Running);
+    WaitFor([&] { return MainWindowShown(*second) || !Running(*second); });
+    ASSERT_TRUE(Running(*second)) << "the second start runs on (it ended with " << second->exitCode() << ")";
+    EXPECT_TRUE(MainWindowShown(*second)) << "the second start shows its window";
     TSingleInstance third("APTInstance", runtime.path());
     ASSERT_EQ(third.Claim(), TSingleInstance::Running);
     EXPECT_TRUE(third.Signal("OneAPTInstance", 10000, 30000)) << "the second copy is the one a further start finds";
