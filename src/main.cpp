@@ -24,12 +24,19 @@ int main(int argc, char** argv)
     app.setApplicationName("Orvanta");
 
     // One copy a user: a second start hands the first copy the word to come
-    // to the front and ends without a window.
+    // to the front and ends without a window. A copy that is closing does
+    // not take it: this start waits for that copy to end and runs itself.
     TSingleInstance instance("APTInstance");
-    const TSingleInstance::TClaim claim = instance.Claim();
+    TSingleInstance::TClaim claim = instance.Claim();
     if (claim == TSingleInstance::Running) {
-        instance.Signal("OneAPTInstance");
-        return 0;
+        if (instance.Signal("OneAPTInstance"))
+            return 0;
+        claim = instance.ClaimWithin(60000);
+        if (claim == TSingleInstance::Running) {
+            QMessageBox::warning(nullptr, "Orvanta",
+                                 "Orvanta is still closing. Start it again once its window has gone.");
+            return 1;
+        }
     }
 
     const QString installError = programfolder::InstallShippedFiles(programfolder::ShippedFilesFolder());
@@ -37,9 +44,12 @@ int main(int argc, char** argv)
 
     TMainForm mainForm;
     instance.OnMessage = [&mainForm](const QString& message) {
-        if (message == "OneAPTInstance")
-            mainForm.BringToFront();
+        if (message != "OneAPTInstance" || (mainForm.StateFlags & msClosing))
+            return false;
+        mainForm.BringToFront();
+        return true;
     };
+    mainForm.OnClosing = [&instance] { instance.StopListening(); };
     TLogForm logForm(&mainForm);
     TLUTDlg lutDlg(&mainForm);
     TLUTEdDlg lutEdDlg(&mainForm);

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -23,6 +24,8 @@ namespace {
 constexpr qsizetype kMaxMessageBytes = 256;
 // Connections waiting for their message at once; more are refused.
 constexpr std::size_t kMaxConnections = 8;
+// The one byte a copy answers with when it took a message.
+constexpr char kTaken = '+';
 
 QString SystemError(int code)
 {
@@ -99,7 +102,7 @@ bool TSingleInstance::ResolvePaths()
 
 TSingleInstance::TClaim TSingleInstance::Claim()
 {
-    if (listenFd_ >= 0)
+    if (lockFd_ >= 0)
         return First;
     if (!ResolvePaths())
         return Failed;
@@ -140,7 +143,35 @@ TSingleInstance::TClaim TSingleInstance::Claim()
     return First;
 }
 
-bool TSingleInstance::Signal(const QString& message, int waitMs)
+TSingleInstance::TClaim TSingleInstance::ClaimWithin(int waitMs)
+{
+    const QDeadlineTimer deadline(waitMs);
+    for (;;) {
+        const TClaim claim = Claim();
+        if (claim != Running || deadline.hasExpired())
+            return claim;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+void TSingleInstance::StopListening()
+{
+    if (listenFd_ < 0)
+        return;
+    // This may run from a notifier's own signal: the notifiers are switched
+    // off, not deleted, before their descriptors close; they go with home_.
+    for (QSocketNotifier* notifier : home_->findChildren<QSocketNotifier*>())
+        notifier->setEnabled(false);
+    // A start waiting in the queue or for an answer sees its connection end.
+    for (const auto& entry : connections_)
+        ::close(entry.first);
+    connections_.clear();
+    ::close(listenFd_);
+    listenFd_ = -1;
+    ::unlink(QFile::encodeName(socketPath_).constData());
+}
+
+bool TSingleInstance::Signal(const QString& message, int waitMs, int answerMs)
 {
     if (!ResolvePaths())
         return false;
@@ -183,8 +214,25 @@ bool TSingleInstance::Signal(const QString& message, int waitMs)
         sent += n;
     }
     ::shutdown(fd, SHUT_WR);
+    pollfd answer{fd, POLLIN, 0};
+    int ready;
+    do
+        ready = ::poll(&answer, 1, answerMs);
+    while (ready < 0 && errno == EINTR);
+    if (ready == 0) {
+        ::close(fd);
+        return true;  // alive but busy: it reads the message when it is free
+    }
+    char reply = 0;
+    ssize_t n;
+    do
+        n = ::recv(fd, &reply, 1, 0);
+    while (n < 0 && errno == EINTR);
     ::close(fd);
-    return true;
+    if (n == 1 && reply == kTaken)
+        return true;
+    error_ = QString("The running copy at %1 did not take the message: it is closing").arg(socketPath_);
+    return false;
 }
 
 void TSingleInstance::Accept()
@@ -223,11 +271,14 @@ void TSingleInstance::ReadFrom(int fd)
             continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
             return;
-        // End of the message (or a broken sender: nothing to deliver).
+        // End of the message (or a broken sender: nothing to deliver). The
+        // sender hears whether it was taken; without an answer it knows this
+        // copy could not take it.
         const QByteArray message = it->second->data;
+        const bool taken = n == 0 && !message.isEmpty() && OnMessage && OnMessage(QString::fromUtf8(message));
+        if (taken && connections_.count(fd))
+            ::send(fd, &kTaken, 1, MSG_NOSIGNAL);
         Drop(fd);
-        if (n == 0 && !message.isEmpty() && OnMessage)
-            OnMessage(QString::fromUtf8(message));
         return;
     }
 }

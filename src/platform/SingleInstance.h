@@ -2,12 +2,18 @@
 // One running copy of the program per user. The first copy holds a lock
 // named after the instance mutex and listens on a Unix domain socket of the
 // same name; a second start finds the lock taken, connects, sends its
-// message and ends. A name left by a crash is reclaimed: the kernel drops a
-// dead process's lock, and the next first copy replaces the socket file.
+// message and ends once the first copy has answered that it took it. A copy
+// that is closing stops listening but keeps the lock until it ends, so a
+// start in that time waits for it and then runs by itself, on the records
+// the closing copy saved. A name left by a crash is reclaimed: the kernel
+// drops a dead process's lock, and the next first copy replaces the socket
+// file.
 //
 //   TSingleInstance instance("APTInstance");
-//   if (instance.Claim() == TSingleInstance::Running) { instance.Signal("OneAPTInstance"); return 0; }
-//   instance.OnMessage = [](const QString& m) { ... bring the window to the front ... };
+//   TSingleInstance::TClaim claim = instance.Claim();
+//   if (claim == TSingleInstance::Running && instance.Signal("OneAPTInstance")) return 0;
+//   if (claim == TSingleInstance::Running) claim = instance.ClaimWithin(60000);  // the other copy is closing
+//   instance.OnMessage = [](const QString& m) { ... bring the window to the front ...; return true; };
 #include <QString>
 #include <functional>
 #include <map>
@@ -31,12 +37,22 @@ public:
     // thread's event loop). Running: another copy owns it. Failed: see
     // ErrorText; the program may run on without the single-instance check.
     TClaim Claim();
+    // Claim, repeated until the name is free or waitMs have passed.
+    TClaim ClaimWithin(int waitMs);
     // From a copy that found another running: hands message to it, waiting
-    // up to waitMs for a copy that is still starting to listen.
-    bool Signal(const QString& message, int waitMs = 2000);
+    // up to waitMs for a copy that is still starting to listen. True when
+    // that copy took it, or is too busy to answer within answerMs (it reads
+    // the message when it is free again); false when it refused it, stopped
+    // listening or cannot be reached (see ErrorText).
+    bool Signal(const QString& message, int waitMs = 2000, int answerMs = 10000);
+    // For a copy that is closing: takes no more messages (a start that is
+    // waiting for an answer hears none) but keeps the name until this
+    // object ends.
+    void StopListening();
 
-    // Runs on the claiming thread for each message another start sends.
-    std::function<void(const QString& message)> OnMessage;
+    // Runs on the claiming thread for each message another start sends;
+    // returns whether this copy takes it.
+    std::function<bool(const QString& message)> OnMessage;
 
     QString ErrorText() const { return error_; }
     QString SocketPath() const { return socketPath_; }

@@ -5,8 +5,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <atomic>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <thread>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -34,6 +36,33 @@ void LeaveDeadSocket(const QString& path)
     ::close(fd);
 }
 
+// A second start, as its own process would run it: claims, and hands the
+// message over from a thread of its own while this thread serves the first
+// copy's event loop. Its answer: whether the first copy took the message.
+struct TSecondStart {
+    TSingleInstance::TClaim Claim = TSingleInstance::Failed;
+    bool Taken = false;
+    QString Error;
+};
+
+TSecondStart StartAgain(const QString& folder, int waitMs = 2000, int answerMs = 10000)
+{
+    TSecondStart result;
+    std::atomic<bool> done = false;
+    std::thread start([&] {
+        TSingleInstance second("APTInstance", folder);
+        result.Claim = second.Claim();
+        if (result.Claim == TSingleInstance::Running) {
+            result.Taken = second.Signal("OneAPTInstance", waitMs, answerMs);
+            result.Error = second.ErrorText();
+        }
+        done = true;
+    });
+    PumpUntil([&] { return done.load(); }, 60000);
+    start.join();
+    return result;
+}
+
 }  // namespace
 
 TEST(SingleInstance, SecondStartSignalsTheFirstAndTheNameIsFreedOnExit)
@@ -43,15 +72,17 @@ TEST(SingleInstance, SecondStartSignalsTheFirstAndTheNameIsFreedOnExit)
     {
         TSingleInstance first("APTInstance", dir.path());
         ASSERT_EQ(first.Claim(), TSingleInstance::First) << first.ErrorText().toStdString();
-        first.OnMessage = [&](const QString& m) { received << m; };
         EXPECT_TRUE(QFileInfo(first.SocketPath()).fileName().contains("APTInstance"));
 
+        first.OnMessage = [&](const QString& m) {
+            received << m;
+            return true;
+        };
         for (int start = 0; start < 2; ++start) {
-            TSingleInstance second("APTInstance", dir.path());
-            ASSERT_EQ(second.Claim(), TSingleInstance::Running);
-            EXPECT_TRUE(second.Signal("OneAPTInstance")) << second.ErrorText().toStdString();
+            const TSecondStart second = StartAgain(dir.path());
+            ASSERT_EQ(second.Claim, TSingleInstance::Running);
+            EXPECT_TRUE(second.Taken) << second.Error.toStdString();
         }
-        ASSERT_TRUE(PumpUntil([&] { return received.size() == 2; }, 5000));
         EXPECT_EQ(received, (QStringList{"OneAPTInstance", "OneAPTInstance"}));
 
         TSingleInstance other("OtherInstance", dir.path());
@@ -81,11 +112,13 @@ TEST(SingleInstance, NameLeftByACrashIsReclaimed)
     TSingleInstance first("APTInstance", dir.path());
     ASSERT_EQ(first.Claim(), TSingleInstance::First) << first.ErrorText().toStdString();
     QString received;
-    first.OnMessage = [&](const QString& m) { received = m; };
-    TSingleInstance second("APTInstance", dir.path());
-    ASSERT_EQ(second.Claim(), TSingleInstance::Running);
-    ASSERT_TRUE(second.Signal("OneAPTInstance"));
-    EXPECT_TRUE(PumpUntil([&] { return !received.isEmpty(); }, 5000));
+    first.OnMessage = [&](const QString& m) {
+        received = m;
+        return true;
+    };
+    const TSecondStart second = StartAgain(dir.path());
+    ASSERT_EQ(second.Claim, TSingleInstance::Running);
+    EXPECT_TRUE(second.Taken) << second.Error.toStdString();
     EXPECT_EQ(received, "OneAPTInstance");
 }
 
@@ -95,7 +128,10 @@ TEST(SingleInstance, OversizedOrEmptyMessagesAreNotDelivered)
     TSingleInstance first("APTInstance", dir.path());
     ASSERT_EQ(first.Claim(), TSingleInstance::First);
     QStringList received;
-    first.OnMessage = [&](const QString& m) { received << m; };
+    first.OnMessage = [&](const QString& m) {
+        received << m;
+        return true;
+    };
     // A raw client that sends too much, one that sends nothing, then ours.
     for (const QByteArray& payload : {QByteArray(4096, 'x'), QByteArray()}) {
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -108,9 +144,7 @@ TEST(SingleInstance, OversizedOrEmptyMessagesAreNotDelivered)
         }
         ::close(fd);
     }
-    TSingleInstance second("APTInstance", dir.path());
-    ASSERT_TRUE(second.Signal("OneAPTInstance"));
-    ASSERT_TRUE(PumpUntil([&] { return !received.isEmpty(); }, 5000));
+    EXPECT_TRUE(StartAgain(dir.path()).Taken);
     PumpMessages(100);
     EXPECT_EQ(received, QStringList{"OneAPTInstance"});
 }
@@ -134,4 +168,67 @@ TEST(SingleInstance, DefaultFolderIsTheRuntimeFolderOrAPrivateOneInTmp)
         lockPath = inTmp.SocketPath().replace(".socket", ".lock");
     }
     EXPECT_TRUE(QFile::remove(lockPath)) << "the lock file stays, so a later start locks the same file";
+}
+
+TEST(SingleInstance, ACopyThatIsClosingTakesNoMessageAndTheNextStartRunsOnceItHasEnded)
+{
+    QTemporaryDir dir;
+    auto first = std::make_unique<TSingleInstance>("APTInstance", dir.path());
+    ASSERT_EQ(first->Claim(), TSingleInstance::First);
+    bool closing = false;
+    QStringList received;
+    first->OnMessage = [&](const QString& m) {
+        received << m;
+        return !closing;
+    };
+
+    // Its window is closing, but it still listens: it reads the message and
+    // says no.
+    closing = true;
+    TSecondStart refused = StartAgain(dir.path());
+    EXPECT_EQ(received, QStringList{"OneAPTInstance"});
+    EXPECT_FALSE(refused.Taken);
+    EXPECT_TRUE(refused.Error.contains("did not take")) << refused.Error.toStdString();
+
+    // It has stopped listening: a start that was already waiting hears its
+    // connection end, a later one finds nobody; none is left believing it
+    // was taken.
+    std::atomic<bool> waiting = false;
+    std::atomic<bool> queuedTaken = true;
+    std::thread queued([&] {
+        TSingleInstance second("APTInstance", dir.path());
+        waiting = true;
+        queuedTaken = second.Signal("OneAPTInstance", 2000, 30000);
+    });
+    while (!waiting)
+        std::this_thread::yield();
+    first->StopListening();
+    queued.join();
+    EXPECT_FALSE(queuedTaken);
+    EXPECT_FALSE(StartAgain(dir.path(), 200).Taken);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("orvanta-APTInstance.socket")));
+    EXPECT_EQ(received, QStringList{"OneAPTInstance"});
+
+    // It keeps the name until it ends, so the records it saves while closing
+    // are there for the next copy; then the next start has it.
+    TSingleInstance next("APTInstance", dir.path());
+    EXPECT_EQ(next.ClaimWithin(200), TSingleInstance::Running);
+    first.reset();
+    EXPECT_EQ(next.ClaimWithin(10000), TSingleInstance::First);
+}
+
+TEST(SingleInstance, ACopyTooBusyToAnswerIsStillTakenToHaveTheMessage)
+{
+    QTemporaryDir dir;
+    TSingleInstance first("APTInstance", dir.path());
+    ASSERT_EQ(first.Claim(), TSingleInstance::First);
+    QStringList received;
+    first.OnMessage = [&](const QString& m) {
+        received << m;
+        return true;
+    };
+    // No event loop runs here while the second start waits for its answer.
+    TSingleInstance second("APTInstance", dir.path());
+    EXPECT_TRUE(second.Signal("OneAPTInstance", 2000, 100));
+    EXPECT_TRUE(PumpUntil([&] { return !received.isEmpty(); }, 5000)) << "read once the copy is free";
 }

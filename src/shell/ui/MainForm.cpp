@@ -54,6 +54,9 @@ TMainForm::TMainForm(QWidget* parent)
     setMinimumSize(kMainFormMinimumSide, kMainFormMinimumSide);
     setGeometry(188, 185, 940, 692);
     setCentralWidget(mdiArea_);
+    // An image window that closes hands the active role back to the one the
+    // user was on before it, not to the oldest.
+    mdiArea_->setActivationOrder(QMdiArea::ActivationHistoryOrder);
     mdiArea_->MayPaint = [this] { return !(StateFlags & msClosing) && isVisible(); };
     mdiArea_->SetOriginRule([this](const QSize& size) { return BackgroundOrigin(size); });
     BuildLayout();

@@ -423,6 +423,8 @@ public:
     void Shutdown();
     // The pause between shutdown steps; tests make it instant.
     std::function<void(int ms)> ShutdownPause;
+    // Runs once as the shutdown begins, before any record is saved.
+    std::function<void()> OnClosing;
     QStringList ShutdownStepsShown;  // the step texts of the shutdown, in order
 
 protected:

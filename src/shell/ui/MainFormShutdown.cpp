@@ -76,6 +76,8 @@ void TMainForm::Shutdown()
     if (StateFlags & msShutdownDone)
         return;
     StateFlags |= msClosing;
+    if (OnClosing)
+        std::exchange(OnClosing, nullptr)();
     hide();
     QApplication::processEvents();
 

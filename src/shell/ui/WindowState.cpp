@@ -10,10 +10,14 @@ void SaveFormPlacement(const QWidget* window, const QString& key)
 {
     const Qt::WindowStates states = window->windowState();
     const int state = states & Qt::WindowMinimized ? 1 : states & Qt::WindowMaximized ? 2 : 0;
-    const QRect bounds = window->geometry();
+    // The size is the client area's and the place the frame's, as
+    // RestoreFormPlacement's resize() and move() take them: a window stored
+    // by its client area's corner would move by its title bar every session.
+    const QSize size = window->size();
+    const QPoint place = window->pos();
     WriteRegistryString(key, "wAttr",
-                        QString::fromStdString(cnum::Format("%d;%d;%d;%d;%d", state, bounds.width(),
-                                                            bounds.height(), bounds.x(), bounds.y())));
+                        QString::fromStdString(cnum::Format("%d;%d;%d;%d;%d", state, size.width(), size.height(),
+                                                            place.x(), place.y())));
 }
 
 bool RestoreFormPlacement(QWidget* window, const QString& key, int flags)

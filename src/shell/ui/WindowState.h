@@ -1,7 +1,8 @@
 #pragma once
 // Window placements and grid column widths in the registry.
 // "wAttr" = "state;width;height;left;top" (state 0 normal, 1 minimised,
-// 2 maximised); a grid's widths are one value named after the grid, joined by ';'.
+// 2 maximised; the size of the client area, the place of the frame's
+// corner); a grid's widths are one value named after the grid, joined by ';'.
 #include <QString>
 
 class QWidget;

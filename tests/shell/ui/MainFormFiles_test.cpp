@@ -220,6 +220,58 @@ TEST(MainFormFiles, CloseAllKeepsAWindowThatRefuses)
     form->close();
 }
 
+// Three pictures, the second one active; then a window comes and goes in
+// each way one can: the open of a damaged file is refused, a window is
+// cancelled, File > Close shuts the active one, another is closed behind.
+TEST(MainFormFiles, WhenAWindowClosesTheOneActiveBeforeItIsActiveAgain)
+{
+    auto form = MakeMainForm();
+    QList<TMDIChild*> pictures;
+    for (const char* name : {"1.png", "2.png", "3.png"})
+        pictures << form->CreateMDIChild(WritePicture(name), 0);
+    ASSERT_FALSE(pictures.contains(nullptr));
+    auto frameOf = [](TMDIChild* child) { return qobject_cast<QMdiSubWindow*>(child->parentWidget()); };
+    auto settle = [] { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); };
+    form->MDIArea()->setActiveSubWindow(frameOf(pictures[1]));
+    ASSERT_EQ(form->FindMDIChild(0), pictures[1]);
+
+    const QString damaged = testenv::ProgramDir() + "damaged.png";
+    QFile file(damaged);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a picture");
+    file.close();
+    {
+        ModalCatcher refusal;
+        EXPECT_EQ(form->CreateMDIChild(damaged, 0), nullptr);
+        EXPECT_FALSE(refusal.Captions.isEmpty()) << "the refusal is told";
+    }
+    settle();
+    EXPECT_EQ(form->FindMDIChild(0), pictures[1]) << "after a refused open";
+
+    TMDIChild* cancelled = form->CreateMDIChild(WritePicture("4.png"), 0);
+    ASSERT_EQ(form->FindMDIChild(0), cancelled);
+    cancelled->CancelBtnClick();
+    settle();
+    EXPECT_EQ(form->FindMDIChild(0), pictures[1]) << "after a cancelled window";
+
+    ASSERT_TRUE(form->CreateMDIChild(WritePicture("5.png"), 0));
+    form->FileClose1->trigger();
+    settle();
+    EXPECT_EQ(form->FindMDIChild(0), pictures[1]) << "after File > Close";
+
+    frameOf(pictures[2])->close();
+    settle();
+    EXPECT_EQ(form->FindMDIChild(0), pictures[1]) << "after another window closed behind it";
+
+    form->MDIArea()->setActiveSubWindow(frameOf(pictures[0]));
+    form->MDIArea()->setActiveSubWindow(frameOf(pictures[1]));
+    form->FileClose1->trigger();
+    settle();
+    EXPECT_EQ(form->FindMDIChild(0), pictures[0]) << "the active one closed: the one before it";
+    EXPECT_TRUE(form->FileSaveAs1->isEnabled()) << "the commands follow the window that is active again";
+    form->close();
+}
+
 TEST(MainFormFiles, RenderingLeavesTheSharedSettingsAlone)
 {
     auto form = MakeMainForm();

@@ -1,9 +1,14 @@
 #include "shell/RegistryHelpers.h"
+#include "shell/ui/MainForm.h"
 #include "shell/ui/WindowState.h"
+#include "support/ModalCatcher.h"
 
+#include <QDialog>
 #include <QTableWidget>
+#include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <memory>
 
 TEST(WindowState, PlacementRoundTripAndStoredForms)
 {
@@ -39,6 +44,54 @@ TEST(WindowState, PlacementRoundTripAndStoredForms)
     }
     QWidget untouched;
     EXPECT_FALSE(RestoreFormPlacement(&untouched, "APT\\NoPlacement"));
+}
+
+// Sessions of a framed window: each restores the stored placement before the
+// window is shown, as the dialogs and the main window do when they are made,
+// and stores it again when the session ends, on screen or already hidden.
+TEST(WindowState, AFramedWindowComesBackToTheSamePlaceSessionAfterSession)
+{
+    const QPoint firstPlace(120, 90);
+    const QSize firstSize(300, 200);
+    for (const bool savedHidden : {false, true}) {
+        WriteRegistryString("APT\\Creep", "wAttr", QString());
+        for (int session = 0; session < 4; ++session) {
+            const std::string where = (savedHidden ? "saved hidden, session " : "saved on screen, session ") +
+                                      std::to_string(session);
+            QDialog window;
+            if (!RestoreFormPlacement(&window, "APT\\Creep")) {
+                window.resize(firstSize);
+                window.move(firstPlace);
+            }
+            window.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window)) << where;
+            ASSERT_GT(window.geometry().top(), window.frameGeometry().top()) << "the platform draws a frame";
+            EXPECT_EQ(window.frameGeometry().topLeft(), firstPlace) << where;
+            EXPECT_EQ(window.size(), firstSize) << where;
+            if (savedHidden)
+                window.hide();
+            SaveFormPlacement(&window, "APT\\Creep");
+        }
+    }
+}
+
+TEST(WindowState, TheMainWindowComesBackToTheSamePlaceSessionAfterSession)
+{
+    qputenv("ORVANTA_ALSA_DEVICE", "no_such_capture_device");
+    QPoint firstPlace;
+    for (int session = 0; session < 3; ++session) {
+        ModalCatcher boxes;
+        auto form = std::make_unique<TMainForm>();
+        form->ShutdownPause = [](int) {};
+        if (session == 0)
+            form->move(150, 110);
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        if (session == 0)
+            firstPlace = form->frameGeometry().topLeft();
+        EXPECT_EQ(form->frameGeometry().topLeft(), firstPlace) << "session " << session;
+        form->close();  // the shutdown stores the placement
+    }
 }
 
 TEST(WindowState, GridColumnsRoundTripAndGrow)

@@ -1,0 +1,121 @@
+// Starts of the real program, as a user makes them, on an X display of its
+// own (the tray tests' launcher): windows are closed the way a window
+// manager closes them when their close box is clicked.
+#include "platform/SingleInstance.h"
+#include "shell/process/XWindows.h"
+#include "support/TestEnv.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+namespace {
+
+bool WaitFor(const std::function<bool()>& done, int maxMs = 60000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < maxMs)
+        QThread::msleep(100);
+    return done();
+}
+
+// QProcess learns of the program's end only when asked.
+bool Running(QProcess& program)
+{
+    return program.state() != QProcess::NotRunning && !program.waitForFinished(0);
+}
+
+// The program's main window carries its name and version.
+bool IsMainWindow(const TXWindow& window)
+{
+    return !window.Transient && window.Title.startsWith("Orvanta ");
+}
+
+bool MainWindowShown(const QProcess& program)
+{
+    for (const TXWindow& window : VisibleWindowsOf(program.processId()))
+        if (IsMainWindow(window))
+            return true;
+    return false;
+}
+
+// Closes the main window as a user does: the boxes and dialogs on screen
+// first (a window under a modal one takes no close), the main window then.
+// True once the main window has left the screen: the program is closing.
+bool CloseMainWindow(const QProcess& program)
+{
+    return WaitFor([&] {
+        const QList<TXWindow> windows = VisibleWindowsOf(program.processId());
+        const auto main = std::find_if(windows.begin(), windows.end(), IsMainWindow);
+        if (main == windows.end())
+            return true;
+        bool dialogs = false;
+        for (const TXWindow& window : windows)
+            if (window.Transient) {
+                RequestClose(window.Id);
+                dialogs = true;
+            }
+        if (!dialogs)
+            RequestClose(main->Id);
+        QThread::msleep(300);
+        return false;
+    });
+}
+
+std::unique_ptr<QProcess> Start(const QString& runtimeFolder)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_RUNTIME_DIR", runtimeFolder);  // where the copies find each other
+    environment.insert("ORVANTA_ALSA_DEVICE", "no_such_capture_device");
+    environment.insert("ASAN_OPTIONS", "detect_leaks=0");
+    auto program = std::make_unique<QProcess>();
+    program->setProcessEnvironment(environment);
+    program->setProcessChannelMode(QProcess::ForwardedChannels);
+    program->start(ORVANTA_PROGRAM, {});
+    return program;
+}
+
+}  // namespace
+
+TEST(Restart, AStartWhileTheLastCopyIsClosingRunsOnceThatCopyHasEnded)
+{
+    if (QGuiApplication::platformName() != "xcb")
+        SKIP_MISSING("no X display (the test runs through tests/shell/tray/with-tray.sh)");
+    QTemporaryDir runtime;
+    std::unique_ptr<QProcess> first = Start(runtime.path());
+    std::unique_ptr<QProcess> second;
+    auto stop = qScopeGuard([&] {
+        for (QProcess* program : {first.get(), second.get()})
+            if (program && program->state() != QProcess::NotRunning) {
+                program->kill();
+                program->waitForFinished(10000);
+            }
+    });
+    ASSERT_TRUE(first->waitForStarted(10000)) << first->errorString().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return MainWindowShown(*first); })) << "the first copy shows its window";
+
+    ASSERT_TRUE(CloseMainWindow(*first));
+    second = Start(runtime.path());
+    ASSERT_TRUE(second->waitForStarted(10000)) << second->errorString().toStdString();
+    ASSERT_TRUE(Running(*first)) << "the second start came while the first copy was closing";
+
+    EXPECT_TRUE(first->waitForFinished(60000)) << "the first copy ends";
+    WaitFor([&] { return MainWindowShown(*second) || !Running(*second); });
+    ASSERT_TRUE(Running(*second)) << "the second start runs on (it ended with " << second->exitCode() << ")";
+    EXPECT_TRUE(MainWindowShown(*second)) << "the second start shows its window";
+    TSingleInstance third("APTInstance", runtime.path());
+    ASSERT_EQ(third.Claim(), TSingleInstance::Running);
+    EXPECT_TRUE(third.Signal("OneAPTInstance", 10000, 30000)) << "the second copy is the one a further start finds";
+
+    ASSERT_TRUE(CloseMainWindow(*second));
+    EXPECT_TRUE(second->waitForFinished(60000));
+    EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+}
