@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config
-  qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev libx11-dev
   libmagickcore-6.q16-dev libsndfile1-dev zlib1g-dev libdeflate-dev libminizip-dev
   libxml2-dev libproj-dev proj-data libasound2-dev libfontconfig-dev libssl-dev ca-certificates
   libgtest-dev libgmock-dev libbenchmark-dev
