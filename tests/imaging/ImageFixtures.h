@@ -59,6 +59,31 @@ inline bool WriteBytes(const QString& path, const QByteArray& bytes)
 // image data: what a forged or damaged download looks like.
 QByteArray ForgedPngHeader(quint32 width, quint32 height);
 
+// The chunk types of a PNG file in order; none when it is no PNG.
+inline std::vector<QByteArray> PngChunkTypes(const QByteArray& png)
+{
+    std::vector<QByteArray> types;
+    if (!png.startsWith(QByteArray("\x89PNG\r\n\x1a\n", 8)))
+        return types;
+    for (qsizetype at = 8; at + 12 <= png.size();) {
+        const auto* p = reinterpret_cast<const unsigned char*>(png.constData() + at);
+        const qint64 length = qint64(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
+        types.push_back(png.mid(at + 4, 4));
+        at += 12 + length;
+    }
+    return types;
+}
+
+// The chunks by which a viewer would change the pixels' colours.
+inline std::vector<QByteArray> PngColourTags(const QByteArray& png)
+{
+    std::vector<QByteArray> tags;
+    for (const QByteArray& type : PngChunkTypes(png))
+        if (type == "gAMA" || type == "cHRM" || type == "sRGB" || type == "iCCP")
+            tags.push_back(type);
+    return tags;
+}
+
 }  // namespace fixtures
 
 inline QByteArray fixtures::ForgedPngHeader(quint32 width, quint32 height)

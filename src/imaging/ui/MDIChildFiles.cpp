@@ -312,6 +312,7 @@ bool TMDIChild::SaveFile(const QString& path)
         settings.ApplyImageFormat(Image.get(), ImageInfo.get());
     else
         settings.ApplyImageFormatAs(Image.get(), ImageInfo.get(), ext);
+    ClearColourTags(Image.get());
 
     // Encoded in memory in the chosen format, then written under a temporary
     // name and renamed: an existing file is replaced only by a complete

@@ -1,3 +1,4 @@
+#include "../ImageFixtures.h"
 #include "../PassFixtures.h"
 #include "ThreadTestSupport.h"
 #include "imaging/MagickSupport.h"
@@ -261,6 +262,32 @@ TEST_F(MDIChildViews, SavedImagesReadBackThroughMagickCore)
     file.open(QIODevice::ReadOnly);
     EXPECT_EQ(file.readAll(), before);
     EXPECT_FALSE(QFileInfo::exists(path + ".tmp"));
+}
+
+// The gamma setting is in the pixels, which are saved as shown: a colour tag
+// on top would have a viewer that honours it apply a gamma a second time.
+TEST_F(MDIChildViews, SavedImagesCarryNoGammaThePixelsAlreadyHold)
+{
+    ASSERT_DOUBLE_EQ(TSetting().Gamma, 1.15) << "the settings of a window without a main window";
+    ASSERT_TRUE(child.ShowView(ivVideoB, 0));
+    const QString png = testenv::ProgramDir() + "gamma.png", jpg = testenv::ProgramDir() + "gamma.jpg";
+    ASSERT_TRUE(child.SaveFile(png));
+    ASSERT_TRUE(child.SaveFile(jpg));
+    const auto bytes = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray saved = bytes(png);
+    ASSERT_FALSE(fixtures::PngChunkTypes(saved).empty());
+    EXPECT_EQ(fixtures::PngColourTags(saved), std::vector<QByteArray>{});
+    // The PNG holds the JPEG's picture, which has no tag to apply.
+    const QImage fromPng = ReadDisplayImage(png).Picture, fromJpg = ReadDisplayImage(jpg).Picture;
+    ASSERT_EQ(fromPng.size(), fromJpg.size());
+    long long difference = 0, samples = 0;
+    for (int y = 0; y < fromPng.height(); y += 7)
+        for (int x = 0; x < fromPng.width(); x += 5, ++samples)
+            difference += std::abs(qRed(fromPng.pixel(x, y)) - qRed(fromJpg.pixel(x, y)));
+    EXPECT_LT(double(difference) / samples, 4.0);
 }
 
 TEST_F(MDIChildViews, AFailedSaveNamesTheChosenFileAndTheReason)
