@@ -334,6 +334,9 @@ TEnhanceResult EnhanceView(Image* image, TSetting settings, bool modulate)
     }
     if (settings.ImageModes & 0x4)
         EqualizeImage(image);
+    // The gamma is in the pixels now; the web log's products are written
+    // from here without passing the window's save.
+    ClearColourTags(image);
     return TEnhanceResult::Ok;
 }
 

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <zlib.h>
 
 namespace {
@@ -41,11 +42,18 @@ gzFile OpenMapFile(const QString& folder, const char* name)
     return gzopen(QFile::encodeName(folder + "/" + name).constData(), "rb");
 }
 
-bool ReadAll(gzFile file, void* buffer, std::int64_t bytes)
+// The vector map is read a megabyte at a time, with a stop point before
+// each: a window that closes mid-read waits for its drawing thread.
+constexpr std::int64_t kReadPieceBytes = 1 << 20;
+
+// False at the end of the file, on damage, or when keepGoing says stop.
+bool ReadAll(gzFile file, void* buffer, std::int64_t bytes, const std::function<bool()>& keepGoing)
 {
     auto* at = static_cast<char*>(buffer);
     while (bytes > 0) {
-        const unsigned chunk = static_cast<unsigned>(std::min<std::int64_t>(bytes, 1 << 30));
+        if (!keepGoing())
+            return false;
+        const unsigned chunk = static_cast<unsigned>(std::min(bytes, kReadPieceBytes));
         const int got = gzread(file, at, chunk);
         if (got <= 0)
             return false;
@@ -180,10 +188,11 @@ int TMap::LoadVectorMap()
     auto fail = [&] {
         gzclose(file);
         FreeVectorMap();
-        return mapNotFound;
+        return Stopped ? mapStopped : mapNotFound;
     };
+    const auto keepGoing = [this] { return Advance(LandShare()); };
     std::vector<std::uint8_t> header(kHeaderBytes);
-    if (!ReadAll(file, header.data(), kHeaderBytes) || std::strcmp(reinterpret_cast<const char*>(header.data()), "!JPD1.0\n") != 0)
+    if (!ReadAll(file, header.data(), kHeaderBytes, keepGoing) || std::strcmp(reinterpret_cast<const char*>(header.data()), "!JPD1.0\n") != 0)
         return fail();
     // Every length is checked against the others before a point is read: a
     // short or inconsistent file is refused, never read past.
@@ -194,7 +203,7 @@ int TMap::LoadVectorMap()
         if (U32(&header[16 + 4 * i]) > count || (i > 0 && U32(&header[16 + 4 * i]) < U32(&header[12 + 4 * i])))
             return fail();
     std::vector<std::uint8_t> segments(static_cast<size_t>(count) * kSegmentBytes);
-    if (!ReadAll(file, segments.data(), static_cast<std::int64_t>(segments.size())))
+    if (!ReadAll(file, segments.data(), static_cast<std::int64_t>(segments.size()), keepGoing))
         return fail();
     const std::int64_t pointsStart = kHeaderBytes + static_cast<std::int64_t>(count) * kSegmentBytes;
     std::int64_t previousEnd = pointsStart;
@@ -208,7 +217,7 @@ int TMap::LoadVectorMap()
     if (pointBytes > kMaxPointBytes)
         return fail();
     std::vector<std::uint8_t> points(static_cast<size_t>(pointBytes));
-    if (!ReadAll(file, points.data(), pointBytes))
+    if (!ReadAll(file, points.data(), pointBytes, keepGoing))
         return fail();
     gzclose(file);
     VectorHeader = std::move(header);

@@ -280,7 +280,9 @@ TEST(APTThread, ARecordingInMemoryIsDecodedAtTheOrdinaryPriority)
 // before the end-of-recording handler runs, and the handler hands the unread
 // tail to a second thread: the pass is decoded to its end, once. The test
 // moves on by the recorded position and by what the thread has read, never
-// by the clock, so a loaded machine only makes it slower.
+// by the clock, so a loaded machine only makes it slower. The only time it
+// checks is a lower bound: the first look at the position comes no sooner
+// than the first live wait after the start, which load can only lengthen.
 TEST(APTThread, LiveBufferIsDecodedBehindTheRecorderAndHandedOverAtTheEnd)
 {
     aptgen::PassSpec spec;
@@ -297,6 +299,8 @@ TEST(APTThread, LiveBufferIsDecodedBehindTheRecorderAndHandedOverAtTheEnd)
     std::vector<unsigned char> buffer((windowSeconds + 5) * 11025, 0);  // zeroed, as the recorder makes it
     std::atomic<int> position{0};
     std::atomic<int> positionQueries{0};  // the thread's looks at the driver's position
+    QElapsedTimer sinceStart;
+    std::atomic<qint64> firstLookNs{-1};  // from the thread's start to its first look
     int written = 0;  // bytes the "driver" has put into the buffer
     auto record = [&](int upTo) {
         upTo = std::min<int>(upTo, static_cast<int>(recorded.size()));
@@ -311,7 +315,8 @@ TEST(APTThread, LiveBufferIsDecodedBehindTheRecorderAndHandedOverAtTheEnd)
     apt.WaveHeader.Data = buffer.data();
     apt.WaveHeader.BufferLength = static_cast<std::uint32_t>(buffer.size());
     apt.WaveIn = [&] {
-        ++positionQueries;
+        if (positionQueries++ == 0)
+            firstLookNs = sinceStart.nsecsElapsed();
         return position.load(std::memory_order_acquire);
     };
     RecordingDisplay display(apt);
@@ -336,10 +341,15 @@ TEST(APTThread, LiveBufferIsDecodedBehindTheRecorderAndHandedOverAtTheEnd)
     auto mainSettings = std::make_unique<TSetting>();
     mainSettings->LogModes = 0x8 | 0x10;  // daily log and upload
 
-    auto live = std::make_unique<TAPTThread>(false, ThreadSetup(apt, display, *mainSettings));
-    // One byte short of the fence: the thread looks and waits without decoding.
+    // One byte short of the fence, recorded before the thread starts: a
+    // position of 0 would read as a device reset however late the thread
+    // looks. The thread looks and waits without decoding.
     record(TAPTThread::kLiveFenceBytes - 1);
+    sinceStart.start();
+    auto live = std::make_unique<TAPTThread>(false, ThreadSetup(apt, display, *mainSettings));
     ASSERT_TRUE(looksAgain());
+    EXPECT_GE(firstLookNs.load(), qint64{TAPTThread::kFirstLiveWaitMs} * 1000000)
+        << "the recorder gets the first live wait before the thread looks";
     EXPECT_TRUE(display.rows.empty());
     record(TAPTThread::kLiveFenceBytes);
     ASSERT_TRUE(PumpUntil([&] { return !display.rows.empty(); }));

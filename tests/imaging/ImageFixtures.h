@@ -59,25 +59,72 @@ inline bool WriteBytes(const QString& path, const QByteArray& bytes)
 // image data: what a forged or damaged download looks like.
 QByteArray ForgedPngHeader(quint32 width, quint32 height);
 
+// The PNG with a gAMA chunk of gamma x 100000 after its header.
+QByteArray WithPngGamma(const QByteArray& png, quint32 gammaTimes100000);
+
+// The chunk types of a PNG file in order; none when it is no PNG.
+inline std::vector<QByteArray> PngChunkTypes(const QByteArray& png)
+{
+    std::vector<QByteArray> types;
+    if (!png.startsWith(QByteArray("\x89PNG\r\n\x1a\n", 8)))
+        return types;
+    for (qsizetype at = 8; at + 12 <= png.size();) {
+        const auto* p = reinterpret_cast<const unsigned char*>(png.constData() + at);
+        const qint64 length = qint64(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
+        types.push_back(png.mid(at + 4, 4));
+        at += 12 + length;
+    }
+    return types;
+}
+
+// The chunks by which a viewer would change the pixels' colours.
+inline std::vector<QByteArray> PngColourTags(const QByteArray& png)
+{
+    std::vector<QByteArray> tags;
+    for (const QByteArray& type : PngChunkTypes(png))
+        if (type == "gAMA" || type == "cHRM" || type == "sRGB" || type == "iCCP")
+            tags.push_back(type);
+    return tags;
+}
+
 }  // namespace fixtures
 
-inline QByteArray fixtures::ForgedPngHeader(quint32 width, quint32 height)
+namespace fixtures::detail {
+
+inline QByteArray BigEndian32(quint32 v)
 {
-    auto be32 = [](quint32 v) {
-        QByteArray b(4, '\0');
-        b[0] = char(v >> 24); b[1] = char(v >> 16); b[2] = char(v >> 8); b[3] = char(v);
-        return b;
-    };
-    QByteArray chunk = "IHDR" + be32(width) + be32(height) + QByteArray("\x08\x02\x00\x00\x00", 5);
-    quint32 crc = 0xFFFFFFFFu;  // the PNG chunk CRC (CRC-32, reflected)
-    for (const char byte : chunk) {
+    QByteArray b(4, '\0');
+    b[0] = char(v >> 24); b[1] = char(v >> 16); b[2] = char(v >> 8); b[3] = char(v);
+    return b;
+}
+
+// A whole chunk: length, type, data and the CRC-32 (reflected) of type and data.
+inline QByteArray PngChunk(const QByteArray& type, const QByteArray& data)
+{
+    const QByteArray body = type + data;
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char byte : body) {
         crc ^= static_cast<unsigned char>(byte);
         for (int bit = 0; bit < 8; ++bit)
             crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
     }
-    crc ^= 0xFFFFFFFFu;
+    return BigEndian32(quint32(data.size())) + body + BigEndian32(crc ^ 0xFFFFFFFFu);
+}
+
+}  // namespace fixtures::detail
+
+inline QByteArray fixtures::ForgedPngHeader(quint32 width, quint32 height)
+{
+    using namespace detail;
     QByteArray png("\x89PNG\r\n\x1a\n", 8);
-    png += be32(13) + chunk + be32(crc);
-    png += be32(0) + QByteArray("IEND") + be32(0xAE426082);
+    png += PngChunk("IHDR", BigEndian32(width) + BigEndian32(height) + QByteArray("\x08\x02\x00\x00\x00", 5));
+    png += PngChunk("IEND", {});
     return png;
+}
+
+inline QByteArray fixtures::WithPngGamma(const QByteArray& png, quint32 gammaTimes100000)
+{
+    constexpr qsizetype afterHeader = 8 + 12 + 13;
+    return png.left(afterHeader) + detail::PngChunk("gAMA", detail::BigEndian32(gammaTimes100000)) +
+           png.mid(afterHeader);
 }

@@ -1,5 +1,7 @@
+#include "ImageFixtures.h"
 #include "PassFixtures.h"
 #include "imaging/ImageAnnotation.h"
+#include "imaging/LogViewRenderer.h"
 #include "imaging/MagickSupport.h"
 #include "imaging/ViewRenderer.h"
 #include "imaging/ViewRendererModulate.h"
@@ -293,6 +295,44 @@ TEST(EnhanceView, NeutralSettingsLeaveThePixels)
     settings.Brightness = 150;
     EnhanceView(image.get(), settings, true);
     EXPECT_GT(PixelAt(image.get(), 1500, 5).r, PixelAt(reference.get(), 1500, 5).r) << "brightness 150 brightens";
+}
+
+// The web log's products are encoded straight from the rendered view: the
+// gamma setting brightens their pixels and leaves no tag that a viewer would
+// apply on top.
+TEST(EnhanceView, AProductCarriesItsGammaInThePixelsOnly)
+{
+    TAPT apt;
+    passfixture::FillCompletePass(apt, passfixture::CalibratedPass(20));
+    TSetting settings;
+    ASSERT_DOUBLE_EQ(settings.Gamma, 1.15);
+    settings.ImageExt = ".png";
+    settings.Validate();
+    TViewLogRenderer renderer(&apt, settings, QString(), false, nullptr);
+    MagickImagePtr product = renderer.RenderView(nullptr, ivVideoA);
+    ASSERT_TRUE(product);
+    MagickImagePtr plain = RenderViewPixels(apt, nullptr, RenderOptionsFrom(settings, ivVideoA));
+    int brighter = 0, darker = 0;
+    for (int x = 0; x < static_cast<int>(plain->columns); x += 13) {
+        const int before = PixelAt(plain.get(), x, 10).r, after = PixelAt(product.get(), x, 10).r;
+        brighter += after > before;
+        darker += after < before;
+    }
+    EXPECT_GT(brighter, 10) << "the gamma is in the pixels";
+    EXPECT_EQ(darker, 0);
+
+    // As the log writer encodes it.
+    MagickImageInfoPtr info(CloneImageInfo(nullptr));
+    CopyMagickString(product->filename, "img_000.png", MaxTextExtent);
+    settings.ApplyImageFormat(product.get(), info.get());
+    MagickExceptionPtr exception(AcquireExceptionInfo());
+    size_t length = 0;
+    void* blob = ImageToBlob(info.get(), product.get(), &length, exception.get());
+    ASSERT_TRUE(blob);
+    const QByteArray png(static_cast<const char*>(blob), qsizetype(length));
+    RelinquishMagickMemory(blob);
+    ASSERT_FALSE(fixtures::PngChunkTypes(png).empty());
+    EXPECT_EQ(fixtures::PngColourTags(png), std::vector<QByteArray>{});
 }
 
 // Modulating a view colour by colour gives the library's pixels: a grey

@@ -7,8 +7,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <random>
 #include <vector>
 #include <zlib.h>
 
@@ -84,6 +87,42 @@ void WriteGz(const QString& path, const std::vector<std::uint8_t>& bytes)
     ASSERT_NE(file, nullptr);
     ASSERT_EQ(gzwrite(file, bytes.data(), static_cast<unsigned>(bytes.size())), static_cast<int>(bytes.size()));
     gzclose(file);
+}
+
+// One segment in every section of pointBytes of points: random steps, which
+// gzip cannot shrink, so the file is as long as the data.
+std::vector<std::uint8_t> MakeLargeJpd(std::uint32_t pointBytes)
+{
+    std::vector<std::uint8_t> file(576 + 16, 0);
+    std::memcpy(file.data(), "!JPD1.0\n", 9);
+    for (int i = 0; i < 140; ++i)
+        Put32(file, 16 + 4 * i, 1);
+    Put32(file, 576 + 12, 576 + 16 + pointBytes);
+    Put24(file, 17 * 3600);
+    Put24(file, 35 * 3600);
+    std::minstd_rand random(52);
+    while (file.size() < 576 + 16 + pointBytes)
+        file.push_back(static_cast<std::uint8_t>(random()));
+    return file;
+}
+
+// How far this process has read the file at path, or -1 when it holds the
+// file open nowhere: the descriptors' own positions, from /proc.
+qint64 ReadPosition(const QString& path)
+{
+    const QString target = QFileInfo(path).canonicalFilePath();
+    const QDir fds("/proc/self/fd");
+    for (const QString& fd : fds.entryList(QDir::Files | QDir::System)) {
+        if (QFileInfo(fds.filePath(fd)).symLinkTarget() != target)
+            continue;
+        QFile info("/proc/self/fdinfo/" + fd);
+        if (!info.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : info.readAll().split('\n'))
+            if (line.startsWith("pos:"))
+                return line.mid(4).trimmed().toLongLong();
+    }
+    return -1;
 }
 
 QRgb Rgb(int colour)
@@ -176,6 +215,45 @@ TEST_F(MapTest, VectorMapKindsInTheirColours)
     EXPECT_EQ(PixelAt(map, 13, 34), Rgb(props.NAT));
     EXPECT_EQ(PixelAt(map, 22, 35), Rgb(props.CIL));
     EXPECT_EQ(PixelAt(map, 13, 33), Rgb(props.Water));
+}
+
+// A draw stopped while the vector map is read stops the read at its next
+// piece: the window that stops the drawing thread waits for no more.
+TEST_F(MapTest, AStopWhileTheVectorMapIsReadEndsTheReadThere)
+{
+    const QString large = QDir::tempPath() + "/orvanta-map-large-" + QString::number(QCoreApplication::applicationPid());
+    QDir().mkpath(large);
+    const QString path = large + "/CIA_WDB2.jpd.gz";
+    const std::uint32_t pointBytes = 8u << 20;
+    WriteGz(path, MakeLargeJpd(pointBytes));
+    const qint64 fileBytes = QFileInfo(path).size();
+    ASSERT_GT(fileBytes, static_cast<qint64>(pointBytes));
+    props.MapDir = large;
+    props.MapType = 0;
+    props.Scale = 2;
+
+    TMap map(&props);
+    std::vector<qint64> positions;  // where the read stood at each report
+    const size_t stopAt = 4;  // after the header and the segments, one piece into the points
+    map.OnProgress = [&](int) {
+        positions.push_back(ReadPosition(path));
+        return positions.size() < stopAt;
+    };
+    EXPECT_EQ(map.Setup(8, 27, 31, 39, 17, 35), mapStopped);
+    ASSERT_EQ(positions.size(), stopAt) << "no report after the stop";
+    EXPECT_TRUE(std::none_of(positions.begin(), positions.end(), [](qint64 at) { return at < 0; }))
+        << "every report came while the file was being read";
+    EXPECT_GT(positions.back(), positions.front()) << "the read moved on between reports";
+    EXPECT_LT(positions.back(), fileBytes) << "the stop came before the end of the file";
+    EXPECT_EQ(ReadPosition(path), -1) << "the stopped read closed the file";
+    EXPECT_FALSE(map.IsValid());
+    EXPECT_TRUE(map.Points.empty() && map.Segments.empty()) << "nothing of a half-read map is kept";
+
+    // Set up again without a stop: the whole map is read.
+    map.OnProgress = nullptr;
+    EXPECT_EQ(map.Setup(8, 27, 31, 39, 17, 35), mapOk);
+    EXPECT_EQ(map.Points.size(), pointBytes);
+    QDir(large).removeRecursively();
 }
 
 TEST_F(MapTest, BrokenOrMissingMapFiles)

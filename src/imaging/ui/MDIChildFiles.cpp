@@ -26,6 +26,18 @@
 
 namespace {
 
+// A gamma tag such as the 1.0 or 1.15 earlier saves wrote makes the library
+// read a file as linear light and convert it to sRGB when it is written. The
+// window shows and edits the stored values as they are, so they are labelled
+// sRGB, the pixels untouched: a save keeps what was shown.
+void TakeAsDisplayValues(Image* image)
+{
+    if (image->colorspace == RGBColorspace)
+        SetImageColorspace(image, sRGBColorspace);
+    else if (image->colorspace == LinearGRAYColorspace)
+        SetImageColorspace(image, GRAYColorspace);
+}
+
 // The same path with another extension (after the last point of the file name).
 QString WithExtension(const QString& path, const QString& extension)
 {
@@ -101,6 +113,7 @@ bool TMDIChild::OpenFile(const QString& path)
             APT->StopFlags = 1;
             return false;
         }
+        TakeAsDisplayValues(Image.get());
         Flags |= mcImageFile;
         return ShowImage(FileName, true);
     }
@@ -312,6 +325,7 @@ bool TMDIChild::SaveFile(const QString& path)
         settings.ApplyImageFormat(Image.get(), ImageInfo.get());
     else
         settings.ApplyImageFormatAs(Image.get(), ImageInfo.get(), ext);
+    ClearColourTags(Image.get());
 
     // Encoded in memory in the chosen format, then written under a temporary
     // name and renamed: an existing file is replaced only by a complete

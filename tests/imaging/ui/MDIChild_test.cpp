@@ -1,3 +1,4 @@
+#include "../ImageFixtures.h"
 #include "../PassFixtures.h"
 #include "ThreadTestSupport.h"
 #include "imaging/MagickSupport.h"
@@ -261,6 +262,71 @@ TEST_F(MDIChildViews, SavedImagesReadBackThroughMagickCore)
     file.open(QIODevice::ReadOnly);
     EXPECT_EQ(file.readAll(), before);
     EXPECT_FALSE(QFileInfo::exists(path + ".tmp"));
+}
+
+// The gamma setting is in the pixels, which are saved as shown: a colour tag
+// on top would have a viewer that honours it apply a gamma a second time.
+TEST_F(MDIChildViews, SavedImagesCarryNoGammaThePixelsAlreadyHold)
+{
+    ASSERT_DOUBLE_EQ(TSetting().Gamma, 1.15) << "the settings of a window without a main window";
+    ASSERT_TRUE(child.ShowView(ivVideoB, 0));
+    const QString png = testenv::ProgramDir() + "gamma.png", jpg = testenv::ProgramDir() + "gamma.jpg";
+    ASSERT_TRUE(child.SaveFile(png));
+    ASSERT_TRUE(child.SaveFile(jpg));
+    const auto bytes = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray saved = bytes(png);
+    ASSERT_FALSE(fixtures::PngChunkTypes(saved).empty());
+    EXPECT_EQ(fixtures::PngColourTags(saved), std::vector<QByteArray>{});
+    // The PNG holds the JPEG's picture, which has no tag to apply.
+    const QImage fromPng = ReadDisplayImage(png).Picture, fromJpg = ReadDisplayImage(jpg).Picture;
+    ASSERT_EQ(fromPng.size(), fromJpg.size());
+    long long difference = 0, samples = 0;
+    for (int y = 0; y < fromPng.height(); y += 7)
+        for (int x = 0; x < fromPng.width(); x += 5, ++samples)
+            difference += std::abs(qRed(fromPng.pixel(x, y)) - qRed(fromJpg.pixel(x, y)));
+    EXPECT_LT(double(difference) / samples, 4.0);
+}
+
+// A gamma tag of 1 or more, as earlier saves wrote, reads as linear light;
+// the window shows the stored values as they are, and a save keeps them so
+// instead of converting them to sRGB.
+TEST(MDIChild, APictureOpenedWithAGammaTagIsSavedAsShown)
+{
+    QDir().mkpath(testenv::ProgramDir());
+    const QString plain = testenv::ProgramDir() + "plain.png";
+    QImage picture(40, 30, QImage::Format_Grayscale8);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.scanLine(y)[x] = static_cast<uchar>(x * 6 + y);
+    ASSERT_TRUE(picture.save(plain, "PNG"));
+    const auto bytes = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    ASSERT_EQ(fixtures::PngColourTags(bytes(plain)), std::vector<QByteArray>{});
+    for (const quint32 gamma : {100000u, 115000u}) {
+        SCOPED_TRACE(gamma);
+        const QString tagged = testenv::ProgramDir() + "tagged.png";
+        ASSERT_TRUE(fixtures::WriteBytes(tagged, fixtures::WithPngGamma(bytes(plain), gamma)));
+        ASSERT_EQ(fixtures::PngColourTags(bytes(tagged)), std::vector<QByteArray>{"gAMA"});
+        TMDIChild child;
+        ASSERT_TRUE(child.OpenFile(tagged));
+        const QImage shown = child.DisplayBitmap.copy(0, 0, 40, 30);
+        const QString saved = testenv::ProgramDir() + "saved-again.png";
+        QFile::remove(saved);
+        ASSERT_TRUE(child.SaveFile(saved));
+        EXPECT_EQ(fixtures::PngColourTags(bytes(saved)), std::vector<QByteArray>{});
+        const QImage read = ReadDisplayImage(saved).Picture;
+        ASSERT_EQ(read.size(), shown.size());
+        int largest = 0;
+        for (int y = 0; y < read.height(); ++y)
+            for (int x = 0; x < read.width(); ++x)
+                largest = std::max(largest, std::abs(qRed(read.pixel(x, y)) - qRed(shown.pixel(x, y))));
+        EXPECT_LE(largest, 1) << "the values as the window showed them";
+    }
 }
 
 TEST_F(MDIChildViews, AFailedSaveNamesTheChosenFileAndTheReason)

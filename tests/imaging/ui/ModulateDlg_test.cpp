@@ -9,10 +9,12 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
 #include <QToolButton>
+#include <algorithm>
 #include <clocale>
 #include <gtest/gtest.h>
 
@@ -101,6 +103,34 @@ TEST_F(ModulateCommand, OkAppliesTheValuesAsOneStepAndUntouchedChangesNothing)
     EXPECT_TRUE(Samples(child.Image.get()) == expected);
     child.Undo->trigger();
     EXPECT_TRUE(Samples(child.Image.get()) == original);
+}
+
+// The correction is in the pixels: the saved picture is what the window
+// shows, with no gamma tag by which a viewer would correct it again.
+TEST_F(ModulateCommand, ASavedCorrectionCarriesNoGammaTag)
+{
+    Modulate([](TModulateDlg* d) {
+        Choose(d);
+        d->accept();
+    });
+    ASSERT_EQ(child.UndoList.Count, 1);
+    const QString path = testenv::ProgramDir() + "corrected.png";
+    ASSERT_TRUE(child.SaveFile(path));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray png = file.readAll();
+    ASSERT_FALSE(fixtures::PngChunkTypes(png).empty());
+    EXPECT_EQ(fixtures::PngColourTags(png), std::vector<QByteArray>{});
+    const QImage saved = ReadDisplayImage(path).Picture;
+    ASSERT_EQ(saved.size(), child.DisplayBitmap.size());
+    int largest = 0;
+    for (int y = 0; y < saved.height(); ++y)
+        for (int x = 0; x < saved.width(); ++x) {
+            const QRgb a = saved.pixel(x, y), b = child.DisplayBitmap.pixel(x, y);
+            largest = std::max({largest, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                std::abs(qBlue(a) - qBlue(b))});
+        }
+    EXPECT_LE(largest, 1) << "the pixels as the window shows them";
 }
 
 TEST_F(ModulateCommand, APreviewShowsInTheWindowAndCancelTakesItBack)
