@@ -11,6 +11,7 @@
 #include "orbit/Satutil.h"  // TDateTime
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 // Shown and saved for a feed whose URL or channel link is still empty.
@@ -40,6 +41,9 @@ public:
     QString DocFile;  // full path in the cache folder, "" when none
     QString DocLastModified;
     std::uint32_t Flags = 0;
+    // The report of the last fetch when it failed (what went wrong, the URL,
+    // why), shown when the feed is chosen; empty after one that worked. Not saved.
+    QStringList FetchFailure;
 
     void Clear();
     // Forgets what the last walk found: link, title, picture, stories, flags.

@@ -1,5 +1,6 @@
 #include "publishing/FeedList.h"
 
+#include "net/UrlParser.h"
 #include "platform/AtomicFile.h"
 #include "platform/CNumbers.h"
 #include "platform/OneLine.h"
@@ -10,6 +11,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <algorithm>
 
 namespace {
 
@@ -35,6 +37,40 @@ const char kCommentBlock[] =
 QString SectionHeader(int index)
 {
     return QString("[Feed-%1]\n").arg(index);
+}
+
+// Only these lines begin a section; any other line is a value, one that
+// starts with "[" too.
+bool IsSectionHeader(const QByteArray& line)
+{
+    if (line == "[Version]")
+        return true;
+    const QByteArray prefix = "[Feed-";
+    if (!line.startsWith(prefix) || !line.endsWith(']') || line.size() == prefix.size() + 1)
+        return false;
+    return std::all_of(line.begin() + prefix.size(), line.end() - 1, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+QByteArray WithoutTrailingBlanks(QByteArray line)
+{
+    while (line.endsWith(' '))
+        line.chop(1);
+    return line;
+}
+
+// A value that would read as a header, once trailing blanks are gone, is
+// written with one blank more, which ValueOf takes off again: no value can
+// end its section or be taken for another feed's header.
+QString ValueLine(const QString& oneLine)
+{
+    return IsSectionHeader(WithoutTrailingBlanks(oneLine.toUtf8())) ? oneLine + ' ' : oneLine;
+}
+
+QString ValueOf(QByteArray line)
+{
+    if (line.endsWith(' ') && IsSectionHeader(WithoutTrailingBlanks(line)))
+        line.chop(1);
+    return QString::fromUtf8(line);
 }
 
 // A channel link is taken from the document as it stands, line breaks and
@@ -68,7 +104,8 @@ public:
             return;
         }
         if (ignored)
-            *ignored << QString("%1: cached file \"%2\" ignored and kept, as %3.").arg(feed.GetURL(), name, reason);
+            *ignored << QString("%1: cached file \"%2\" ignored and kept, as %3.")
+                            .arg(UrlWithoutPassword(feed.GetURL()), name, reason);
         name.clear();
         line.clear();
     }
@@ -113,7 +150,7 @@ int ReadFeedList(const QString& path, const QString& cacheDir, const TFeedReceiv
     // of the file without reading it once per section.
     QHash<QByteArray, qsizetype> headers;
     for (qsizetype i = lines.size() - 1; i >= 0; --i)
-        if (lines[i].startsWith("[Feed-"))
+        if (IsSectionHeader(lines[i]))
             headers.insert(lines[i], i);
 
     TCacheNames cacheNames(cacheDir);
@@ -128,11 +165,10 @@ int ReadFeedList(const QString& path, const QString& cacheDir, const TFeedReceiv
                                                 &feed->ImageFile, &feed->ImageLastModified};
         for (int i = 0; i < kLinesPerFeed; ++i) {
             const QByteArray line = lines.value(header.value() + 1 + i);
-            if (line.startsWith('['))
+            if (IsSectionHeader(line))
                 break;  // the section was cut short by the next header
             if (fields[i])
-                *fields[i] = fields[i] == &feed->Link ? OneLineLink(QString::fromUtf8(line))
-                                                      : AsOneLine(QString::fromUtf8(line));
+                *fields[i] = fields[i] == &feed->Link ? OneLineLink(ValueOf(line)) : AsOneLine(ValueOf(line));
             else
                 feed->Stories = static_cast<int>(cnum::ParseInt(std::string_view(line.constData(), line.size())));
         }
@@ -164,14 +200,14 @@ QByteArray FormatFeedList(const QList<TFeedListEntry>& entries, const QString& p
             continue;
         out += SectionHeader(section++);
         if (!entry.Feed) {
-            out += AsOneLine(entry.Text) + "\n";
+            out += ValueLine(AsOneLine(entry.Text)) + "\n";
             continue;
         }
         const TFeedInfo& f = *entry.Feed;
         for (const QString& value : {AsOneLine(f.GetURL()), OneLineLink(f.GetLink()), QString::number(f.Stories),
                                      AsOneLine(f.DocFile),
                                      AsOneLine(f.DocLastModified), AsOneLine(f.ImageFile), AsOneLine(f.ImageLastModified)})
-            out += value + "\n";
+            out += ValueLine(value) + "\n";
     }
     return out.toUtf8();
 }

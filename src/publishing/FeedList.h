@@ -15,7 +15,9 @@
 //
 // Sections are numbered from 0 in tree order at every save; reading looks
 // each number up from the top of the file, so their order does not matter
-// and a gap ends the list.
+// and a gap ends the list. Only "[Version]" and "[Feed-<number>]" lines are
+// headers, so a value may start with "["; one that would read as a header
+// is written with a blank after it, which the reader takes off.
 //
 // The cached files named in the list are deleted when their feed is cleared
 // or downloaded again, so a name is kept only when it is a file directly in

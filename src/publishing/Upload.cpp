@@ -263,9 +263,7 @@ bool TLogger::UploadLog(bool keepConnected)
             QStringList names;
             for (int i = 0; i < images_.Count; ++i)
                 names << images_.At(i)->FileName;
-            if (!Connect()) {
-                if (!settings_.Host.isEmpty())  // else the missing name was just reported
-                    AddMessage("Failed to connect to " + settings_.Host);
+            if (!Connect()) {  // it said why: missing log-in data, the connection, or the folder
                 AppendPendingUploads(names);
                 return false;
             }

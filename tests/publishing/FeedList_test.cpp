@@ -158,6 +158,18 @@ TEST(FeedList, CachedNamesOutsideTheCacheOrNamedTwiceAreIgnoredAndNeverDeleted)
     EXPECT_EQ(none.size(), 1);
 }
 
+TEST(FeedList, AnIgnoredCachedNameIsReportedWithoutTheFeedsPassword)
+{
+    QStringList ignored;
+    const auto feeds = Read(WriteFixture("password.txt", Section(0, "http://reader:secret@f.example/rss.xml",
+                                                                 "\n0\n/elsewhere/doc.xml\n\n\n\n")),
+                            nullptr, "/cache", &ignored);
+    ASSERT_EQ(feeds.size(), 1u);
+    ASSERT_EQ(ignored.size(), 1);
+    EXPECT_TRUE(ignored[0].startsWith("http://reader@f.example/rss.xml: cached file")) << ignored[0].toStdString();
+    EXPECT_FALSE(ignored[0].contains("secret"));
+}
+
 TEST(FeedList, EveryValueIsOneLineOfTheFile)
 {
     TFeedInfo f;
@@ -213,6 +225,46 @@ TEST(FeedList, ACarriageReturnInsideAValueIsReadAsItIsWritten)
                            g.ImageLastModified}),
               QStringList({f.URL, f.Link, QString::number(f.Stories), f.DocFile, f.DocLastModified, f.ImageFile,
                            f.ImageLastModified}));
+}
+
+TEST(FeedList, ValuesStartingWithABracketReadBackInTheirFields)
+{
+    // As a remote document or a user may give them, some shaped like the
+    // list's own headers: none ends its section or stands for another feed.
+    const QStringList values = {"[http://a.example/]", "[Feed-2]", "[Version]", "[Feed-3] ", "[", "[Feed-x]"};
+    std::vector<TFeedInfo> feeds(values.size());
+    QList<TFeedListEntry> entries;
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        TFeedInfo& f = feeds[i];
+        f.URL = values[i];
+        f.Link = values[(i + 1) % values.size()].trimmed();  // a channel link is kept trimmed
+        f.Stories = static_cast<int>(i) + 1;
+        f.DocLastModified = values[(i + 2) % values.size()];
+        f.ImageLastModified = values[(i + 3) % values.size()];
+        entries.append({&f, "x"});
+    }
+    entries.append({nullptr, "[Feed-0]"});
+    const QByteArray text = FormatFeedList(entries, "v", "now");
+    int count = 0;
+    const auto read = Read(WriteFixture("brackets.txt", text), &count);
+    ASSERT_EQ(count, values.size() + 1) << text.toStdString();
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        const TFeedInfo& f = feeds[i];
+        const TFeedInfo& g = *read[i];
+        EXPECT_EQ(QStringList({g.URL, g.Link, QString::number(g.Stories), g.DocLastModified, g.ImageLastModified}),
+                  QStringList({f.URL, f.Link, QString::number(f.Stories), f.DocLastModified, f.ImageLastModified}))
+            << "feed " << i;
+    }
+    EXPECT_EQ(read.back()->URL, "[Feed-0]");
+    EXPECT_TRUE(read.back()->Link.isEmpty()) << "a text-only entry is still cut short by the next header";
+
+    // Written again from what was read, the file is the same.
+    QList<TFeedListEntry> again;
+    for (const auto& f : read)
+        again.append({f.get(), "x"});
+    again.last().Feed = nullptr;
+    again.last().Text = read.back()->URL;
+    EXPECT_EQ(FormatFeedList(again, "v", "now"), text);
 }
 
 TEST(FeedList, ReadLinkLineGivesEachLineWholeWithoutItsLineEnd)

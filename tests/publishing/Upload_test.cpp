@@ -170,8 +170,8 @@ TEST_F(UploadWithoutServer, MissingLogInDataSendsNothingAndKeepsTheRunsImages)
     EXPECT_EQ(Texts(logger->Messages),
               QStringList({"Missing hostname, username or password",
                            "Fill \"Password:\" in Settings > General settings..., page \"General\", tab "
-                           "\"FTP-Server\".",
-                           "Failed to connect to 127.0.0.1"}));
+                           "\"FTP-Server\"."}))
+        << "no connection was tried, so none is said to have failed";
     EXPECT_EQ(shown, logger->Messages);
     EXPECT_EQ(ReadText(uploadList()), "img_000.jpg\nimg_001.jpg\n");
     EXPECT_EQ(logger->GetPendingUploadFile(false), uploadList());
@@ -192,9 +192,8 @@ TEST_F(UploadWithoutServer, AnUnreachableServerLeavesTheListAsItWas)
     auto logger = LoggedRun(ServerSettings({0, 2}));
     EXPECT_FALSE(logger->UploadLog(false));
     QStringList texts = Texts(logger->Messages);
-    ASSERT_EQ(texts.size(), 2) << texts.join('|').toStdString();
+    ASSERT_EQ(texts.size(), 1) << "said once, with the reason: " << texts.join('|').toStdString();
     EXPECT_TRUE(texts[0].startsWith("Failed to connect to 127.0.0.1 :")) << texts[0].toStdString();
-    EXPECT_EQ(texts[1], "Failed to connect to 127.0.0.1");
     const QString listed = ReadText(uploadList());
     EXPECT_EQ(listed, "img_000.jpg\nimg_001.jpg\n");
 
@@ -232,8 +231,8 @@ TEST_F(UploadWithoutServer, NothingToSendIsSaidAndAnUnwritableListIsReported)
     QDir().mkpath(uploadList());  // a folder where the list belongs
     EXPECT_FALSE(logger->UploadLog(false));
     const QStringList texts = Texts(logger->Messages);
-    ASSERT_EQ(texts.size(), 4) << texts.join('|').toStdString();
-    EXPECT_TRUE(texts[3].startsWith("Failed to keep the images img_000.jpg, img_001.jpg for a later upload: "))
-        << texts[3].toStdString();
-    EXPECT_TRUE(texts[3].contains(uploadList())) << texts[3].toStdString();
+    ASSERT_EQ(texts.size(), 3) << texts.join('|').toStdString();
+    EXPECT_TRUE(texts[2].startsWith("Failed to keep the images img_000.jpg, img_001.jpg for a later upload: "))
+        << texts[2].toStdString();
+    EXPECT_TRUE(texts[2].contains(uploadList())) << texts[2].toStdString();
 }

@@ -432,8 +432,11 @@ void TRSSForm::twEdited(QTreeWidgetItem* node)
         record = new TFeedInfo;
         node->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<void*>(record)));
     }
-    if (record->URL != text)
-        record->Title.clear();  // the old feed's, until the new one is walked
+    if (record->URL != text) {
+        // The old feed's, until the new one is walked or fetched.
+        record->Title.clear();
+        record->FetchFailure.clear();
+    }
     node->setText(0, text);
     record->URL = text;
 }
@@ -461,9 +464,9 @@ void TRSSForm::ShowSelectedFeed(TFeedInfo* record)
     record->DocFile.clear();
     record->DocLastModified.clear();
     record->Flags &= ~TFeedInfo::Read;
-    memo->ClearLines();
-    SetParaStyle(0x400);
-    AppendLine("The feed has not yet been downloaded!");
+    // A feed whose fetch failed says why, not that it was never fetched.
+    ShowReport(record->FetchFailure.isEmpty() ? QStringList{"The feed has not yet been downloaded!"}
+                                              : record->FetchFailure);
     RefreshIcons();
 }
 

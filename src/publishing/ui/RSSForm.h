@@ -150,14 +150,18 @@ private:
     void HttpCliHeaderEnd(THttpCli* sender);
     void HttpCliDocBegin(THttpCli* sender);
     void HttpCliDocEnd(THttpCli* sender);
+    // Shows why the download failed and keeps it as the feed's FetchFailure.
     void ReportDownloadFailure();
+    // Replaces the text with these lines.
+    void ShowReport(const QStringList& lines);
     // The window closed or the feed was deleted while it was being fetched:
     // it is neither scanned nor shown any more.
     bool Abandoned(const TFeedInfo* record) const;
     // Parses and walks record's cached document (ShowFeed's work).
     void ShowFeedOf(TFeedInfo* record, int mode);
-    // Shows the selected record's cached document, or says that it has none
-    // yet: a document that never arrived is not parsed.
+    // Shows the selected record's cached document, or says why its last
+    // fetch failed or that it has none yet: a document that never arrived
+    // is not parsed.
     void ShowSelectedFeed(TFeedInfo* record);
     void AddChildLines(QTreeWidgetItem* node, const TFeedInfo& record);
     QTreeWidgetItem* NodeOf(const TFeedInfo* record) const;

@@ -48,7 +48,10 @@ void TRSSForm::ShowFeedOf(TFeedInfo* record, int mode)
     TXmlDocument doc = ReadFeedDocument(record->DocFile);
     xmlNode* root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
     if (!root) {
-        ShowError(record->GetURL(), doc ? "Error: Failed get root element!" : "Error: Failed to parse file!");
+        const QString url = UrlWithoutPassword(record->GetURL());
+        const QString failure = doc ? "Failed get root element!" : "Failed to parse file!";
+        record->FetchFailure = {failure, "URL: " + url};
+        ShowError(url, "Error: " + failure);
         State |= rsFailed;
         record->ClearCache();
         RefreshIcons();
@@ -71,8 +74,9 @@ void TRSSForm::ShowFeedOf(TFeedInfo* record, int mode)
         State |= rsFailed;
         SetParaStyle(0x400);
         AppendLine(QString());
-        AppendLine("Invalid RSS Feed!");
-        AppendLine("URL: " + UrlWithoutPassword(record->GetURL()));
+        record->FetchFailure = {"Invalid RSS Feed!", "URL: " + UrlWithoutPassword(record->GetURL())};
+        for (const QString& line : std::as_const(record->FetchFailure))
+            AppendLine(line);
         record->ClearCache();
     } else if (mode == kShow) {
         SetParaStyle(0x400);
@@ -141,6 +145,7 @@ bool TRSSForm::FetchFeed(TFeedInfo* record, int mode)
         return false;
     Feed = record;
     fetching_ = record;
+    record->FetchFailure.clear();
     State &= ~(rsImageDownload | rsFailed);
     TBusy busy(State);
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -204,11 +209,19 @@ bool TRSSForm::Abandoned(const TFeedInfo* record) const
 
 void TRSSForm::ReportDownloadFailure()
 {
+    const QStringList report = {"Download failed !", "URL: " + UrlWithoutPassword(HttpCli->URL),
+                                "Reason: " + HttpCli->ResponseText};
+    if (fetching_)
+        fetching_->FetchFailure = report;
+    ShowReport(report);
+}
+
+void TRSSForm::ShowReport(const QStringList& lines)
+{
     memo->ClearLines();
     SetParaStyle(0x400);
-    AppendLine("Download failed !");
-    AppendLine("URL: " + UrlWithoutPassword(HttpCli->URL));
-    AppendLine("Reason: " + HttpCli->ResponseText);
+    for (const QString& line : lines)
+        AppendLine(line);
 }
 
 void TRSSForm::HttpCliHeaderEnd(THttpCli* sender)

@@ -143,6 +143,34 @@ TEST(RSSFormLighttpd, FetchAllGoesOnAfterAFailedFeed)
     EXPECT_TRUE(reader->ToolBar1->isEnabled() && reader->ReceiveToolButton->isEnabled()) << "enabled again";
 }
 
+TEST(RSSFormLighttpd, AfterFetchAllEachFailedFeedSaysWhyItFailed)
+{
+    LighttpdServer server;
+    START_LIGHTTPD(server);
+    ASSERT_TRUE(server.Put("/log.xml", Rss2Feed("Station log", ""), kModified));
+    ASSERT_TRUE(server.Put("/atom.xml", "<?xml version=\"1.0\"?><feed xmlns=\"http://www.w3.org/2005/Atom\"/>\n"));
+    ASSERT_TRUE(server.Put("/broken.xml", "this is no XML"));
+    const Folders folders = MakeFolders();
+    auto reader = ReaderOn(server, folders, {"/missing.xml", "/atom.xml", "/broken.xml", "/log.xml"});
+    ModalCatcher boxes;
+    reader->Fetchall1Click();
+    EXPECT_EQ(boxes.Captions, QStringList({"Error: Invalid document type!", "Error: Failed to parse file!"}));
+    EXPECT_EQ(boxes.Texts.value(1), server.Url("/broken.xml"));
+
+    Select(*reader, 0);
+    const QStringList missing = MemoLines(*reader);
+    ASSERT_EQ(missing.size(), 3) << missing.join('|').toStdString();
+    EXPECT_EQ(missing.mid(0, 2), QStringList({"Download failed !", "URL: " + server.Url("/missing.xml")}));
+    EXPECT_EQ(missing[2], "Reason: Not Found");
+    Select(*reader, 1);
+    EXPECT_EQ(MemoLines(*reader), QStringList({"Invalid RSS Feed!", "URL: " + server.Url("/atom.xml")}));
+    Select(*reader, 2);
+    EXPECT_EQ(MemoLines(*reader), QStringList({"Failed to parse file!", "URL: " + server.Url("/broken.xml")}));
+    Select(*reader, 3);
+    EXPECT_EQ(MemoLines(*reader).value(1), "Station log");
+    EXPECT_EQ(CacheFiles(folders).size(), 1) << CacheFiles(folders).join(' ').toStdString();
+}
+
 TEST(RSSFormLighttpd, DocumentThatIsNoFeedIsDroppedAndABrokenPictureLeftOut)
 {
     LighttpdServer server;

@@ -96,7 +96,7 @@ TEST_F(UploadToVsftpd, ALoggedDayArrivesInTheDailyFolderWithWhatAnEarlierUploadM
     // The first pass finds the log-in refused: its images wait.
     auto refused = LogAndUpload(ServerSettings({0, 2}, "bob"), 0, server, false);
     const QStringList refusal = Texts(refused->Messages);
-    ASSERT_EQ(refusal.size(), 2) << refusal.join('|').toStdString();
+    ASSERT_EQ(refusal.size(), 1) << refusal.join('|').toStdString();
     EXPECT_TRUE(refusal[0].startsWith("Failed to connect to 127.0.0.1 :530")) << refusal[0].toStdString();
     EXPECT_EQ(ReadText(uploadList()), "img_000.jpg\nimg_001.jpg\n");
 

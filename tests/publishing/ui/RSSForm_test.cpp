@@ -92,6 +92,57 @@ TEST(RSSForm, FetchAllReportsAServerThatNeverAnswersOnceAndParsesNothing)
     EXPECT_TRUE(QDir(folders.Cache).entryList(QDir::Files).isEmpty()) << "nothing kept of what never came";
 }
 
+TEST(RSSForm, EveryFailedFeedSaysWhyWhenChosenAndNoBoxShowsItsPassword)
+{
+    int port = 0;
+    {
+        SilentServer gone;
+        port = gone.port;
+    }  // its port refuses from here
+    ASSERT_NE(port, 0);
+    const auto url = [port](const char* user, const char* path) {
+        return QString("http://") + user + QString("127.0.0.1:%1").arg(port) + path;
+    };
+    const Folders folders = MakeFolders();
+    const QString broken = folders.Cache + "/201210_101010_001.xml";
+    ASSERT_TRUE(WriteFile(broken, "this is no XML"));
+    ASSERT_TRUE(WriteFile(QDir(folders.Config).filePath(kFeedListFileName),
+                          ListFile({{url("reader:secret@", "/a.xml")},
+                                    {url("", "/b.xml")},
+                                    {url("reader:secret@", "/c.xml"), "", "0", broken, kNoCache}})));
+    auto reader = MakeReader();
+    ASSERT_EQ(TopLevelTexts(*reader).size(), 3);
+    const auto choose = [&](int index) {
+        reader->tw->setCurrentItem(reader->tw->topLevelItem(index));
+        return MemoLines(*reader);
+    };
+
+    // A cached document that cannot be read: the box names the feed without its password.
+    ModalCatcher boxes;
+    choose(2);
+    EXPECT_EQ(boxes.Captions, QStringList({"Error: Failed to parse file!"}));
+    EXPECT_EQ(boxes.Texts, QStringList({url("reader@", "/c.xml")}));
+    choose(1);
+    EXPECT_EQ(choose(2), QStringList({"Failed to parse file!", "URL: " + url("reader@", "/c.xml")}));
+
+    // After Fetch all each feed that failed gives its own reason.
+    reader->Fetchall1Click();
+    for (int i = 0; i < 3; ++i) {
+        const QStringList lines = choose(i);
+        ASSERT_EQ(lines.size(), 3) << i << ": " << lines.join('|').toStdString();
+        EXPECT_EQ(lines[0], "Download failed !");
+        EXPECT_EQ(lines[1], "URL: " + url(i == 1 ? "" : "reader@", i == 0 ? "/a.xml" : i == 1 ? "/b.xml" : "/c.xml"));
+        EXPECT_GT(lines[2].size(), QString("Reason: ").size()) << lines[2].toStdString();
+    }
+    EXPECT_EQ(boxes.Captions.size(), 1) << boxes.Captions.join('|').toStdString();
+
+    // A feed given a new URL has no failure to tell.
+    QTreeWidgetItem* first = reader->tw->topLevelItem(0);
+    first->setText(0, url("", "/new.xml"));
+    reader->twEdited(first);
+    EXPECT_EQ(choose(0), QStringList({"The feed has not yet been downloaded!"}));
+}
+
 TEST(RSSForm, OneFeedInTheListStartsWithNineAndCloseRenumbersThem)
 {
     const Folders folders = MakeFolders();
