@@ -26,15 +26,23 @@ bool IsStationStored()
            IsPossibleStation(StoredNumber("Latitude"), StoredNumber("Longitude"), StoredNumber("Altitude"));
 }
 
+bool ReadStoredStation(TStation& station)
+{
+    const QString marker = ReadRegistryString(kStationKey, "");
+    if (marker.isEmpty() || marker == "0")
+        return false;
+    station.Name = ReadRegistryString(kStationKey, "Name");
+    station.Longitude = StoredNumber("Longitude");
+    station.Latitude = StoredNumber("Latitude");
+    station.Altitude = StoredNumber("Altitude");
+    return true;
+}
+
 void PersistStation(TStation& station, bool load)
 {
     if (load) {
-        if (!IsStationStored())
-            return;
-        station.Name = ReadRegistryString(kStationKey, "Name");
-        station.Longitude = StoredNumber("Longitude");
-        station.Latitude = StoredNumber("Latitude");
-        station.Altitude = StoredNumber("Altitude");
+        if (IsStationStored())
+            ReadStoredStation(station);
         return;
     }
     WriteRegistryString(kStationKey, "", "1");

@@ -14,3 +14,9 @@ void PersistStation(TStation& station, bool load);
 // A station has been saved (the marker is set) and its values are a place a
 // station can stand at.
 bool IsStationStored();
+
+// The stored values as they stand, a place no station can have included
+// (a value that is no number reads as NaN): what the dialog that asks for
+// the station again starts from. False, leaving station as it is, when no
+// station was ever saved.
+bool ReadStoredStation(TStation& station);

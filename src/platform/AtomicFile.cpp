@@ -29,11 +29,18 @@ bool WriteTemporaryFile(const QString& temporaryPath, const QByteArray& data, QS
                         QFileDevice::Permissions permissions)
 {
     QFile file(temporaryPath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+    // A new temporary is made with the permissions; one left behind by an
+    // earlier run is set to them before it takes the data.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered, permissions)) {
         reason = file.errorString();
         return false;
     }
-    file.setPermissions(permissions);
+    if (!file.setPermissions(permissions)) {
+        reason = file.errorString();
+        file.close();
+        QFile::remove(temporaryPath);
+        return false;
+    }
     bool written = WriteWhole(file, data.constData(), data.size());
     if (!written)
         reason = file.errorString();

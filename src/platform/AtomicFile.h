@@ -3,10 +3,16 @@
 #include <QFileDevice>
 #include <QString>
 
+// For a file that may hold a secret (a password in a URL): readable and
+// writable by its owner only.
+inline constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
 // Writes data to path + ".tmp", flushes it to disk and renames it over path,
 // so a reader sees the old file or the new one, never half of one. Missing
-// parent folders are made. On failure the old file is untouched and error
-// names the path and the system's reason.
+// parent folders are made. The new file has permissions whatever the old one
+// had, so a file written kOwnerOnly is tightened on its next write. On
+// failure the old file is untouched and error names the path and the
+// system's reason.
 bool WriteFileAtomically(const QString& path, const QByteArray& data, QString& error,
                          QFileDevice::Permissions permissions = QFileDevice::ReadOwner |
                                                                 QFileDevice::WriteOwner |
@@ -14,8 +20,8 @@ bool WriteFileAtomically(const QString& path, const QByteArray& data, QString& e
                                                                 QFileDevice::ReadOther);
 
 // The first half of WriteFileAtomically, for a caller that names its own
-// temporary and its failures: writes data to temporaryPath and flushes it to
-// disk. On failure the temporary is removed and reason holds the system's
+// temporary and its failures: writes data to temporaryPath, which has
+// permissions before any byte is in it, and flushes it to disk. On failure the temporary is removed and reason holds the system's
 // words alone.
 bool WriteTemporaryFile(const QString& temporaryPath, const QByteArray& data, QString& reason,
                         QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner |

@@ -216,5 +216,5 @@ bool WriteFeedList(const QString& path, const QList<TFeedListEntry>& entries, co
                    QString& error)
 {
     const QString savedAt = FormatDateTime("ddd, d mmm yyyy hh:nn:ss", NowLocal());
-    return WriteFileAtomically(path, FormatFeedList(entries, programVersion, savedAt), error);
+    return WriteFileAtomically(path, FormatFeedList(entries, programVersion, savedAt), error, kOwnerOnly);
 }

@@ -61,7 +61,7 @@ bool SendR2FXChannel(TRig& rig, int channel, double mhz)
     // The receiver's answers to the five characters come to 21 bytes exactly.
     if (totalBytes == 21)
         return true;
-    rig.SetErrorText(QString("%1 R2FX responce").arg(totalBytes > 0 ? "Bad" : "No"));
+    rig.SetReplyErrorText(QString("%1 R2FX responce").arg(totalBytes > 0 ? "Bad" : "No"));
     return false;
 }
 
@@ -88,7 +88,7 @@ bool SetR2FXThreshold(TRig& rig, int threshold)
     int totalBytes = 0;
     if (SendAnswered(rig, command, totalBytes) == command.size())
         return true;
-    rig.SetErrorText("Falied to write R2FX \"Txx\" command");
+    rig.SetReplyErrorText("Falied to write R2FX \"Txx\" command");
     return false;
 }
 
@@ -97,11 +97,11 @@ int ReadR2FXSignal(TRig& rig)
     if (!rig.EnsureOpen())
         return -1;
     if (!rig.WriteChar('R')) {
-        rig.SetErrorText("Falied to write R2FX \"R\" command");
+        rig.SetReplyErrorText("Falied to write R2FX \"R\" command");
         return -1;
     }
     if (rig.ReadReply() == 0) {
-        rig.SetErrorText("No responce");
+        rig.SetReplyErrorText("No responce");
         return -1;
     }
     // The first byte echoes the command; the digits of the value follow.
@@ -113,7 +113,7 @@ int ReadR2FXSignal(TRig& rig)
     for (int i = 1; i < reply.size() && reply[i] >= '0' && reply[i] <= '9'; ++i, ++digits)
         value = std::min(value * 10 + (reply[i] - '0'), kTooLarge);
     if (digits < 2 || value == kTooLarge) {
-        rig.SetErrorText("Failed to read R2FX signal");
+        rig.SetReplyErrorText("Failed to read R2FX signal");
         return -1;
     }
     return static_cast<int>(value);
@@ -124,11 +124,11 @@ std::optional<QStringList> ReadR2FXMemory(TRig& rig)
     if (!rig.EnsureOpen())
         return std::nullopt;
     if (!rig.WriteChar('M')) {
-        rig.SetErrorText("Falied to write R2FX \"M\" command");
+        rig.SetReplyErrorText("Falied to write R2FX \"M\" command");
         return std::nullopt;
     }
     if (rig.ReadReply() == 0) {
-        rig.SetErrorText("No responce");
+        rig.SetReplyErrorText("No responce");
         return std::nullopt;
     }
     // Lines end at CR or LF in any mix; the echoed command's line is dropped.
@@ -146,11 +146,11 @@ std::optional<QStringList> ReadR2FXMemory(TRig& rig)
     if (!line.isEmpty())
         lines << QString::fromLatin1(line);
     if (lines.isEmpty()) {
-        rig.SetErrorText("No R2FX responce");
+        rig.SetReplyErrorText("No R2FX responce");
         return std::nullopt;
     }
     if (lines.size() != 8) {
-        rig.SetErrorText("Failed to read R2FX memory");
+        rig.SetReplyErrorText("Failed to read R2FX memory");
         return std::nullopt;
     }
     return lines;

@@ -32,7 +32,7 @@ bool TuneRX2(TRig& rig, double mhz)
         return false;
     if (rig.WriteText(cnum::Format("F%d", index).c_str()))
         return true;
-    rig.SetErrorText(QString("Send channel command to %1 failed").arg(rig.GetRadioName()));
+    rig.SetReplyErrorText(QString("Send channel command to %1 failed").arg(rig.GetRadioName()));
     return false;
 }
 
@@ -56,6 +56,6 @@ bool StartRX2Scan(TRig& rig)
         return false;
     if (rig.WriteChar('S'))
         return true;
-    rig.SetErrorText("Send scan command to RIG-RX2 failed");
+    rig.SetReplyErrorText("Send scan command to RIG-RX2 failed");
     return false;
 }

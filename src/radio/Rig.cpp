@@ -191,6 +191,14 @@ void TRig::SetErrorText(const QString& text)
     portFault_.clear();
 }
 
+void TRig::SetReplyErrorText(const QString& text)
+{
+    if (!portFault_.isEmpty() || !port_.IsOpen())
+        SetErrorText(text);
+    else
+        SetErrorText(QString("%1 on COM %2 (%3)").arg(text).arg(Port).arg(port_.Device()));
+}
+
 void TRig::SetReplyTiming(int pauseMs, int limitMs)
 {
     replyPauseMs_ = pauseMs;

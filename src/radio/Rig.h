@@ -84,6 +84,11 @@ public:
     // Records the failure of a command. When the port itself failed during
     // the command (line lost, write timed out), its reason is added.
     void SetErrorText(const QString& text);
+    // Records a receiver that did not answer, or not as it should, on the
+    // open port: the port and its device are named, so a receiver on
+    // another port can be told from a silent one. A reason the port gave
+    // is added instead, as it names them already.
+    void SetReplyErrorText(const QString& text);
 
     // The pause that ends a reply and the longest a reply may go on, in ms;
     // tests shorten them.

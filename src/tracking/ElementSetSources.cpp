@@ -149,7 +149,8 @@ bool WriteSourceList(const QString& path, const TSourceRows& rows, TSourceKind k
             text += AsOneLine(row.Group).toUtf8() + "\n";
         text += AsOneLine(row.Download.isEmpty() ? QString("No") : row.Download).toUtf8() + "\n";
     }
-    return WriteFileAtomically(path, text, error);
+    // A source URL may carry its login ("https://user:password@host/...").
+    return WriteFileAtomically(path, text, error, kOwnerOnly);
 }
 
 TSourceRows DefaultSources(TSourceKind kind)

@@ -35,8 +35,9 @@ TSourceRows ReadSourceList(const QString& path, TSourceKind kind);
 QString SourceURLProblem(const QString& url);
 
 // Writes the comment block (versionText, the local time now) and every row
-// with a URL, to a temporary name renamed over path. False with the reason
-// in error; the old file is kept then.
+// with a URL, to a temporary name renamed over path, readable by its owner
+// only (a URL may hold a password). False with the reason in error; the old
+// file is kept then.
 bool WriteSourceList(const QString& path, const TSourceRows& rows, TSourceKind kind,
                      const QString& versionText, QString& error);
 

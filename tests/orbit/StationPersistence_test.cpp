@@ -4,6 +4,7 @@
 #include "support/TestEnv.h"
 
 #include <clocale>
+#include <cmath>
 #include <gtest/gtest.h>
 
 TEST(StationPersistence, NeverSavedLeavesTheStationAsItIs)
@@ -80,4 +81,26 @@ TEST(StationPersistence, AStoredPlaceNoStationCanHaveCountsAsNeverSaved)
         PersistStation(station, true);
         EXPECT_EQ(station.Name, c.taken ? "Roof" : "as it was") << c.name;
     }
+}
+
+// The dialog that asks for such a station again starts from what is stored,
+// the impossible value included; a station never saved gives nothing.
+TEST(StationPersistence, TheStoredValuesAreReadAsTheyStandForTheDialogThatAsksAgain)
+{
+    TStation station;
+    station.Name = "as it was";
+    EXPECT_FALSE(ReadStoredStation(station));
+    EXPECT_EQ(station.Name, "as it was");
+
+    WriteRegistryString(kStationKey, "", "1");
+    WriteRegistryString(kStationKey, "Name", "Roof");
+    WriteRegistryString(kStationKey, "Latitude", "95");
+    WriteRegistryString(kStationKey, "Longitude", "abc");
+    WriteRegistryString(kStationKey, "Altitude", "40");
+    ASSERT_FALSE(IsStationStored());
+    ASSERT_TRUE(ReadStoredStation(station));
+    EXPECT_EQ(station.Name, "Roof");
+    EXPECT_EQ(station.Latitude, 95);
+    EXPECT_TRUE(std::isnan(station.Longitude)) << "no number";
+    EXPECT_EQ(station.Altitude, 40);
 }

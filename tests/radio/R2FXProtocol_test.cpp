@@ -90,7 +90,7 @@ TEST(R2FXProtocol, SpoiledAnswersFailTheTuning)
         TR2FXBench bench;
         bench.far.SetFault(c.fault, c.value);
         EXPECT_FALSE(bench.rig.SetFrequency(137.62)) << c.name;
-        EXPECT_EQ(bench.rig.GetErrorText(), c.message) << c.name;
+        EXPECT_EQ(bench.rig.GetErrorText(), c.message + bench.OnLine()) << c.name;
         EXPECT_EQ(bench.far.Line().Received(), c.sent) << c.name;
         EXPECT_TRUE(bench.rig.IsOpen()) << c.name << ": a silent receiver is no lost line";
     }
@@ -121,7 +121,7 @@ TEST(R2FXProtocol, ThresholdAndMemoryChannels)
 
     bench.far.SetFault(TFault::SilentAfter, 1);
     EXPECT_FALSE(SetR2FXThreshold(bench.rig, 42));
-    EXPECT_EQ(bench.rig.GetErrorText(), "Falied to write R2FX \"Txx\" command");
+    EXPECT_EQ(bench.rig.GetErrorText(), "Falied to write R2FX \"Txx\" command" + bench.OnLine());
     EXPECT_TRUE(bench.far.Line().Received().endsWith("T4")) << "stops at the first unanswered character";
 }
 
@@ -140,7 +140,8 @@ TEST(R2FXProtocol, SignalAndMemoryReplies)
         bench.far.SetAnswer('R', c.reply);
         EXPECT_EQ(ReadR2FXSignal(bench.rig), c.value) << c.reply.toStdString();
         if (c.value < 0) {
-            EXPECT_EQ(bench.rig.GetErrorText(), c.reply.isEmpty() ? "No responce" : "Failed to read R2FX signal")
+            EXPECT_EQ(bench.rig.GetErrorText(),
+                      (c.reply.isEmpty() ? "No responce" : "Failed to read R2FX signal") + bench.OnLine())
                 << c.reply.toStdString();
         }
         EXPECT_EQ(bench.far.Line().Received(), "R");
@@ -172,7 +173,7 @@ TEST(R2FXProtocol, SignalAndMemoryReplies)
             EXPECT_EQ(memory->at(2), "CH3:137.913MHz") << c.name;
             EXPECT_EQ(memory->at(7), "Scan thr:050") << c.name;
         } else {
-            EXPECT_EQ(bench.rig.GetErrorText(), c.message) << c.name;
+            EXPECT_EQ(bench.rig.GetErrorText(), c.message + bench.OnLine()) << c.name;
         }
     }
 }

@@ -228,7 +228,7 @@ TEST(Rig, AReceiverThatNeverStopsIsCutShort)
     TR2FXBench babbler;
     babbler.far.SetAnswer('R', "R" + QByteArray(1000, '9'));
     EXPECT_EQ(ReadR2FXSignal(babbler.rig), -1);
-    EXPECT_EQ(babbler.rig.GetErrorText(), "Failed to read R2FX signal");
+    EXPECT_EQ(babbler.rig.GetErrorText(), "Failed to read R2FX signal" + babbler.OnLine());
 }
 
 TEST(Rig, AStalledLineFailsTheWriteInsteadOfBlocking)

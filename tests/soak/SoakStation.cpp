@@ -53,6 +53,7 @@ void SetUpStation(TMainForm& form)
     form.Station.Latitude = 52.52;
     form.Station.Longitude = -13.40;  // west positive
     form.Station.Altitude = 40;
+    form.StationKnown = true;
     form.PersistStation(false);
     form.Rig->Port = 1;
     form.Rig->Radio = 0;

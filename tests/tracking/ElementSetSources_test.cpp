@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -23,6 +24,13 @@ QByteArray ReadAll(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The permission bits of a file, -1 when it cannot be read.
+int ModeOf(const QString& path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
 }
 
 QString Describe(const TSourceRows& rows)
@@ -171,4 +179,25 @@ TEST(ElementSetSources, AURLIsKeptOnlyWhenTheListReadsItBackWhole)
     EXPECT_TRUE(SourceURLProblem(longest + "b").contains("at most 509"));
     EXPECT_FALSE(SourceURLProblem(longest.left(508) + QChar(0xE9)).isEmpty());
     EXPECT_FALSE(SourceURLProblem("http://a/x\ny").isEmpty());
+}
+
+// A source URL may carry its login: both lists are the owner's alone, also
+// when an older version left them readable by everyone.
+TEST(ElementSetSources, ListsThatMayHoldAPasswordAreReadableByTheirOwnerOnly)
+{
+    const QString folder = testenv::ProgramDir() + "config/";
+    QDir().mkpath(folder);
+    const TSourceRows rows = {{"https://user:secret@127.0.0.1/noaa.txt", "N/A", "NOAA", "Yes"}};
+    for (const auto& [name, kind] : {std::pair{"kepurl.txt", TSourceKind::CurrentData},
+                                     std::pair{"keparcurl.txt", TSourceKind::Archive}}) {
+        const QString path = folder + name;
+        QFile::remove(path);
+        QString error;
+        ASSERT_TRUE(WriteSourceList(path, rows, kind, "v", error)) << error.toStdString();
+        EXPECT_EQ(ModeOf(path), 0600) << name << ": a new list";
+
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+        ASSERT_TRUE(WriteSourceList(path, rows, kind, "v", error)) << error.toStdString();
+        EXPECT_EQ(ModeOf(path), 0600) << name << ": a list everyone could read, written again";
+    }
 }

@@ -32,6 +32,16 @@ bool InRange(const QLineEdit* edit, double lowest, double highest, bool magnitud
     return value >= lowest && value <= highest;
 }
 
+// The background of an input that holds a value no station can have.
+const QColor kMarkedBase(255, 200, 200);
+
+// A number as the inputs show it; a stored value that was no number shows
+// as an empty input.
+QString InputText(double value)
+{
+    return std::isnan(value) ? QString() : QString::fromStdString(cnum::Format("%g", value));
+}
+
 }  // namespace
 
 TStationDlg::TStationDlg(QWidget* parent) : QDialog(parent)
@@ -91,31 +101,48 @@ TStationDlg::TStationDlg(QWidget* parent) : QDialog(parent)
 void TStationDlg::InputChanged()
 {
     Modified = 1;
+    // A marked value loses its mark once it is one a station can have.
+    for (QLineEdit* edit : {Lat, Lon, Alt}) {
+        if (!edit->toolTip().isEmpty() && ProblemOf(edit).isEmpty())
+            Mark(edit, QString());
+    }
+}
+
+QString TStationDlg::ProblemOf(const QLineEdit* edit) const
+{
+    // A typed minus sign is dropped (the direction boxes give the sign), so
+    // only the magnitude of a latitude or longitude is checked.
+    const QString quoted = "\"" + edit->text() + "\"";
+    if (edit == Lat && !InRange(Lat, 0, 90, true))
+        return "Latitude: " + quoted + " is not a number of degrees from 0 to 90.\nNorth or South is chosen beside it.";
+    if (edit == Lon && !InRange(Lon, 0, 180, true))
+        return "Longitude: " + quoted +
+               " is not a number of degrees from 0 to 180.\nWest or East is chosen beside it.";
+    if (edit == Alt && !InRange(Alt, kLowestStationAltitudeM, kHighestStationAltitudeM, false))
+        return "Altitude: " + quoted +
+               QString(" is not a height in meters from %1 to %2 above sea level.")
+                   .arg(kLowestStationAltitudeM)
+                   .arg(kHighestStationAltitudeM);
+    return {};
 }
 
 QLineEdit* TStationDlg::InvalidInput(QString& message) const
 {
-    // A typed minus sign is dropped (the direction boxes give the sign), so
-    // only the magnitude of a latitude or longitude is checked.
-    const auto quoted = [](const QLineEdit* edit) { return "\"" + edit->text() + "\""; };
-    if (!InRange(Lat, 0, 90, true)) {
-        message = "Latitude: " + quoted(Lat) +
-                  " is not a number of degrees from 0 to 90.\nNorth or South is chosen beside it.";
-        return Lat;
-    }
-    if (!InRange(Lon, 0, 180, true)) {
-        message = "Longitude: " + quoted(Lon) +
-                  " is not a number of degrees from 0 to 180.\nWest or East is chosen beside it.";
-        return Lon;
-    }
-    if (!InRange(Alt, kLowestStationAltitudeM, kHighestStationAltitudeM, false)) {
-        message = "Altitude: " + quoted(Alt) +
-                  QString(" is not a height in meters from %1 to %2 above sea level.")
-                      .arg(kLowestStationAltitudeM)
-                      .arg(kHighestStationAltitudeM);
-        return Alt;
+    for (QLineEdit* edit : {Lat, Lon, Alt}) {
+        message = ProblemOf(edit);
+        if (!message.isEmpty())
+            return edit;
     }
     return nullptr;
+}
+
+void TStationDlg::Mark(QLineEdit* edit, const QString& problem)
+{
+    QPalette colours = palette();
+    if (!problem.isEmpty())
+        colours.setColor(QPalette::Base, kMarkedBase);
+    edit->setPalette(colours);
+    edit->setToolTip(problem);
 }
 
 void TStationDlg::OKBtnClick()
@@ -134,12 +161,15 @@ void TStationDlg::showEvent(QShowEvent* event)
 {
     Modified = 0;
     QDialog::showEvent(event);
+    QString message;
+    if (QLineEdit* field = InvalidInput(message))
+        field->setFocus();
 }
 
 void TStationDlg::SetLatitude(double degrees)
 {
-    LatCb->setCurrentIndex(degrees >= 0 ? 0 : 1);
-    Lat->setText(QString::fromStdString(cnum::Format("%g", std::fabs(degrees))));
+    LatCb->setCurrentIndex(degrees < 0 ? 1 : 0);
+    Lat->setText(InputText(std::fabs(degrees)));
 }
 
 double TStationDlg::GetLatitude() const
@@ -149,8 +179,8 @@ double TStationDlg::GetLatitude() const
 
 void TStationDlg::SetLongitude(double degrees)
 {
-    LonCb->setCurrentIndex(degrees >= 0 ? 0 : 1);
-    Lon->setText(QString::fromStdString(cnum::Format("%g", std::fabs(degrees))));
+    LonCb->setCurrentIndex(degrees < 0 ? 1 : 0);
+    Lon->setText(InputText(std::fabs(degrees)));
 }
 
 double TStationDlg::GetLongitude() const
@@ -162,8 +192,10 @@ void TStationDlg::LoadStation(const TStation& station)
 {
     SetLatitude(station.Latitude);
     SetLongitude(station.Longitude);
-    Alt->setText(cnum::FormatFloatQ(station.Altitude));
+    Alt->setText(std::isnan(station.Altitude) ? QString() : cnum::FormatFloatQ(station.Altitude));
     StatName->setText(station.Name);
+    for (QLineEdit* edit : {Lat, Lon, Alt})
+        Mark(edit, ProblemOf(edit));
 }
 
 void TStationDlg::StoreStation(TStation& station) const

@@ -25,12 +25,17 @@ public:
     double GetLongitude() const;
 
     // Fill the inputs from a station; take them back (altitude keeps its sign).
+    // A value no station can have (a stored one from an earlier version) is
+    // shown marked, with its problem as the input's tip; a value that is no
+    // number (NaN) shows as an empty input, marked.
     void LoadStation(const TStation& station);
     void StoreStation(TStation& station) const;
 
     // The first input that no station can have, with the text that says so;
     // nullptr when all of them are fine.
     QLineEdit* InvalidInput(QString& message) const;
+    // What is wrong with the value of Lat, Lon or Alt; empty when nothing is.
+    QString ProblemOf(const QLineEdit* edit) const;
 
     QPushButton* OKBtn;
     QPushButton* CancelBtn;
@@ -47,5 +52,9 @@ public slots:
     void OKBtnClick();  // accepts only a station that can exist
 
 protected:
-    void showEvent(QShowEvent* event) override;  // FormShow
+    void showEvent(QShowEvent* event) override;  // FormShow; the first marked input takes the focus
+
+private:
+    // Marks an input with its problem, or clears the mark (problem empty).
+    void Mark(QLineEdit* edit, const QString& problem);
 };

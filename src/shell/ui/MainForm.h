@@ -125,6 +125,10 @@ public:
     // (MainFormRecords.cpp) Each record is made with its defaults here and
     // lives for the whole run; the work is done by the engine functions.
     TStation Station;
+    // A station was stored or taken in the dialog. Until then Station holds
+    // no real place: no pass is predicted and nothing is saved over what
+    // is stored.
+    bool StationKnown = false;
     TSatelliteList SatelliteList;  // the catalogue; frees its satellites
     std::unique_ptr<TRig> Rig = std::make_unique<TRig>();
     std::unique_ptr<TSwathProp> SwathProps = std::make_unique<TSwathProp>();
@@ -288,8 +292,12 @@ public:
     // The commands (MainFormCommands.cpp).
     void GroundstationClick();
     // The ground-station dialog; true when OK changed the station (or took it
-    // at all, with firstStart), which is then stored at once.
-    bool EditStation(bool firstStart);
+    // at all while none was known), which is then stored at once. While no
+    // station is known the dialog starts from the stored values.
+    bool EditStation();
+    // Predicts nothing without a station, and says why in the track panel
+    // and the process log.
+    void ReportNoStation();
     void Processlog1Click();
     void Mixer1Click();
     void RecordingControl1Click();

@@ -2,6 +2,7 @@
 // they share and the group combo filler of the satellite dialogs. GUI
 // thread only.
 #include "orbit/Sat.h"
+#include "orbit/StationPersistence.h"
 #include "orbit/ui/StationDlg.h"
 #include "platform/AtomicFile.h"
 #include "platform/ShellStandIns.h"
@@ -17,6 +18,7 @@
 #include <QDialog>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
@@ -87,11 +89,11 @@ void TMainForm::HelpAbout1Execute()
 
 void TMainForm::GroundstationClick()
 {
-    if (EditStation(false))
+    if (EditStation())
         RestartTracker(0);
 }
 
-bool TMainForm::EditStation(bool firstStart)
+bool TMainForm::EditStation()
 {
     // The station is read by the tracker's pass: never edited during a
     // recording, not even to raise the open dialog.
@@ -101,12 +103,19 @@ bool TMainForm::EditStation(bool firstStart)
         StationDlg = new TStationDlg(this);
     if (RaiseOpenDialog(StationDlg))
         return false;
-    StationDlg->LoadStation(Station);
-    if (ShowDialogModal(StationDlg) != QDialog::Accepted || !(StationDlg->Modified || firstStart))
+    // Without a station the dialog shows what is stored, a value no station
+    // can have marked, so what was right need not be typed again.
+    TStation shown = Station;
+    if (!StationKnown)
+        ReadStoredStation(shown);
+    StationDlg->LoadStation(shown);
+    if (ShowDialogModal(StationDlg) != QDialog::Accepted || !(StationDlg->Modified || !StationKnown))
         return false;
     QApplication::processEvents();
     RestartTracker(0x200);
     StationDlg->StoreStation(Station);
+    StationKnown = true;
+    TrackLabel->clear();  // the stopped tracker's line, or why nothing was predicted
     PersistStation(false);
     return true;
 }

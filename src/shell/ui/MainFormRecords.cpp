@@ -28,7 +28,12 @@ const char kWriteError[] = "Error: Unable to write to file!";
 
 void TMainForm::PersistStation(bool load)
 {
-    ::PersistStation(Station, load);
+    if (load)
+        StationKnown = IsStationStored();
+    // Saving a station never given would store 0 N 0 E as if it were one,
+    // over the values the next start asks with.
+    if (load || StationKnown)
+        ::PersistStation(Station, load);
 }
 
 void TMainForm::PersistRig(bool load)

@@ -3,7 +3,6 @@
 // is a box the first time and a process-log entry on later starts; a new
 // user is asked for the ground station, then told where element sets come
 // from.
-#include "orbit/StationPersistence.h"
 #include "shell/RegistryHelpers.h"
 #include "shell/ui/LogForm.h"
 #include "shell/ui/MainForm.h"
@@ -29,10 +28,13 @@ void TMainForm::StartupGuide()
         LogForm->AddEntry(kRecordingCaption, recordingProblem_.split('\n'));
     }
 
-    if (!IsStationStored())
-        EditStation(true);
-    if (SatelliteList.Count == 0)
+    if (!StationKnown)
+        EditStation();
+    if (SatelliteList.Count == 0) {
         CheckSatellitesLoaded();  // says where element sets come from
-    else if (!TrackThread)
-        RestartTracker(0);
+        if (!StationKnown)
+            ReportNoStation();
+    } else if (!TrackThread) {
+        RestartTracker(0);  // without a station it says why nothing is predicted
+    }
 }

@@ -7,6 +7,7 @@
 #include "shell/ui/MainForm.h"
 #include "tracking/NextPassChoice.h"
 
+#include <QLabel>
 
 int TMainForm::CheckSatellitesLoaded()
 {
@@ -16,9 +17,21 @@ int TMainForm::CheckSatellitesLoaded()
     return SatelliteList.Count;
 }
 
+void TMainForm::ReportNoStation()
+{
+    const QString why = "No pass is predicted: no ground station is set. Enter it under Settings > Ground station....";
+    TrackLabel->setText(why);
+    if (LogForm)
+        LogForm->AddEntry("No ground station", {why});
+}
+
 TSat* TMainForm::ChooseNextPass()
 {
     OverlapText.clear();
+    if (!StationKnown) {
+        ReportNoStation();
+        return nullptr;
+    }
     if (CheckSatellitesLoaded() == 0)
         return nullptr;
     {

@@ -15,6 +15,7 @@
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <chrono>
 
 TTrackDlg* TrackDlg = nullptr;
@@ -26,6 +27,11 @@ const QStringList kColumns = {"Spacecraft",   "Orbit",     "Latitude",    "Longi
                               "Elevation",    "Next AOS",  "Velocity",    "Footprint",     "Altitude",
                               "Slant Range",  "Eclipse Depth", "Orbital Phase", "Orbital Mode"};
 constexpr int kElevationColumn = 5;
+constexpr int kNextAOSColumn = 6;
+// The space a cell or caption keeps beside its text.
+constexpr int kCellPadding = 12;
+// The satellite list's first width: room for the longest usual names.
+constexpr int kListWidth = 150;
 constexpr auto kSweepPause = std::chrono::milliseconds(100);
 
 // Every cell drawn by the form: rows coloured by whether the satellite is
@@ -98,6 +104,15 @@ TTrackDlg::TTrackDlg(QWidget* parent) : QDialog(parent)
     TrackGrid->verticalHeader()->setDefaultSectionSize(16);
     TrackGrid->horizontalHeader()->setDefaultSectionSize(75);
     TrackGrid->setColumnWidth(0, 83);
+    // Every caption shows whole, and the next AOS as wide as a date and time.
+    const QFontMetrics captions = TrackGrid->horizontalHeader()->fontMetrics();
+    for (int column = 1; column < kColumns.size(); ++column)
+        TrackGrid->setColumnWidth(column, std::max(TrackGrid->columnWidth(column),
+                                                   captions.horizontalAdvance(kColumns[column]) + kCellPadding));
+    TrackGrid->setColumnWidth(kNextAOSColumn,
+                              std::max(TrackGrid->columnWidth(kNextAOSColumn),
+                                       TrackGrid->fontMetrics().horizontalAdvance("Wed 30 Sep 2021 23:59:59") +
+                                           kCellPadding));
     TrackGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     TrackGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     TrackGrid->setItemDelegate(new TrackGridDrawCell(TrackGrid));
@@ -112,6 +127,9 @@ TTrackDlg::TTrackDlg(QWidget* parent) : QDialog(parent)
     splitter->addWidget(left);
     splitter->addWidget(TrackGrid);
     splitter->setStretchFactor(1, 1);
+    // The grid gets what the list does not need, so the columns up to the
+    // next AOS show at the first size.
+    splitter->setSizes({kListWidth, width() - kListWidth});
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(splitter);
 

@@ -2,6 +2,7 @@
 #include "support/ModalCatcher.h"
 
 #include <QComboBox>
+#include <cmath>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -141,4 +142,47 @@ TEST(StationDlg, OkRefusesAPlaceNoStationCanHaveAndNamesTheField)
         EXPECT_EQ(dlg.focusWidget(), edit)
             << "the refused field has the focus";
     }
+}
+
+// A stored station an earlier version took as typed: what was right is shown
+// as it was, each value no station can have is marked with its problem, and
+// the mark goes once the value is mended.
+TEST(StationDlg, AStoredPlaceNoStationCanHaveShowsWhatWasRightAndMarksTheRest)
+{
+    TStation stored;
+    stored.Name = "Roof";
+    stored.Latitude = 95;
+    stored.Longitude = NAN;  // stored as no number
+    stored.Altitude = 40;
+    TStationDlg dlg;
+    dlg.LoadStation(stored);
+    dlg.show();
+    EXPECT_EQ(dlg.StatName->text(), "Roof");
+    EXPECT_EQ(dlg.Lat->text(), "95");
+    EXPECT_EQ(dlg.Lon->text(), "");
+    EXPECT_EQ(dlg.Alt->text(), "40");
+
+    const QColor plain = dlg.palette().color(QPalette::Base);
+    const auto marked = [&](const QLineEdit* edit) { return edit->palette().color(QPalette::Base) != plain; };
+    QString problem;
+    EXPECT_EQ(dlg.InvalidInput(problem), dlg.Lat);
+    EXPECT_TRUE(marked(dlg.Lat));
+    EXPECT_EQ(dlg.Lat->toolTip(), problem) << "the mark says what the refusal box would";
+    EXPECT_TRUE(marked(dlg.Lon));
+    EXPECT_TRUE(dlg.Lon->toolTip().startsWith("Longitude: \"\"")) << dlg.Lon->toolTip().toStdString();
+    EXPECT_FALSE(marked(dlg.Alt));
+    EXPECT_TRUE(dlg.Alt->toolTip().isEmpty());
+    EXPECT_EQ(dlg.focusWidget(), dlg.Lat) << "the first marked value has the focus";
+
+    dlg.Lat->setText("52.5");
+    EXPECT_FALSE(marked(dlg.Lat)) << "mended";
+    EXPECT_TRUE(dlg.Lat->toolTip().isEmpty());
+    EXPECT_TRUE(marked(dlg.Lon)) << "still wrong";
+
+    // A station that can exist shows no mark, also after one that could not.
+    stored.Latitude = -33.9;
+    stored.Longitude = 18.4;
+    dlg.LoadStation(stored);
+    for (const QLineEdit* edit : {dlg.Lat, dlg.Lon, dlg.Alt})
+        EXPECT_FALSE(marked(edit)) << edit->text().toStdString();
 }

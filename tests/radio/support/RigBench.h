@@ -25,6 +25,8 @@ struct TRigBench {
         rig.Radio = radio;
         rig.SetReplyTiming(kTestReplyPauseMs, kTestReplyLimitMs);
     }
+    // How a failure of the receiver to answer names the line it was asked on.
+    QString OnLine() { return " on COM 1 (" + far.Line().Terminal() + ")"; }
     Far far;
     TRig rig;  // after far: closed before the line goes
 };

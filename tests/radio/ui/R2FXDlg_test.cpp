@@ -131,7 +131,7 @@ TEST(R2FXDlg, AFailedProgrammingReadsTheMemoryAgain)
     });
     ModalCatcher boxes;
     w.form.SetupR2FXBtnClick();
-    EXPECT_EQ(shown.value(1), "Bad R2FX responce");
+    EXPECT_EQ(shown.value(1), "Bad R2FX responce" + w.bench.OnLine());
     EXPECT_EQ(w.MemoryReads(), 2) << "the memory is read again";
     EXPECT_EQ(w.form.MemoryLines[1], w.ReceiverLine(2)) << "the lines hold what the receiver holds";
     EXPECT_EQ(w.form.ch_2_btn->toolTip(), w.ReceiverLine(2));
@@ -212,7 +212,9 @@ TEST(R2FXDlg, DirectModeFailuresShowTheLinksMessage)
     w.form.SetupR2FXBtnClick();
     // The last box is the window's: without a thread it connects afresh.
     EXPECT_EQ(boxes.Captions, (QStringList{"R2FX Error", "R2FX Error", "R2FX Error"}));
-    EXPECT_EQ(boxes.Texts, (QStringList{"No responce", "Falied to write R2FX \"Txx\" command",
-                                        "No responce\nUse the General Settings-dialog to configure your radio."}));
+    const QString onLine = w.bench.OnLine();
+    EXPECT_EQ(boxes.Texts, (QStringList{"No responce" + onLine, "Falied to write R2FX \"Txx\" command" + onLine,
+                                        "No responce" + onLine +
+                                            "\nUse the General Settings-dialog to configure your radio."}));
     EXPECT_FALSE(w.bench.rig.IsOpen());
 }

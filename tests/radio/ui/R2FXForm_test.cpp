@@ -66,9 +66,22 @@ TEST(R2FXForm, AFailedConnectionSaysWhyAndClosesThePort)
     ModalCatcher boxes;
     EXPECT_FALSE(w.form.ConnectReceiver(true));
     ASSERT_EQ(boxes.Captions, QStringList{"R2FX Error"});
-    EXPECT_EQ(boxes.Texts[0], "Failed to read R2FX memory\nUse the General Settings-dialog to configure your radio.");
+    EXPECT_EQ(boxes.Texts[0], "Failed to read R2FX memory" + w.bench.OnLine() +
+                                  "\nUse the General Settings-dialog to configure your radio.")
+        << "the box names the line that was asked";
     EXPECT_FALSE(w.bench.rig.IsOpen());
     EXPECT_EQ(w.form.PollThread, nullptr);
+}
+
+TEST(R2FXForm, AReceiverWhoseDeviceCannotBeOpenedIsNamedInTheBox)
+{
+    R2FXWindowBench w;
+    w.bench.rig.Port = 9;
+    qputenv("ORVANTA_COM9", "/nonexistent/ttyUSB9");
+    ModalCatcher boxes;
+    EXPECT_FALSE(w.form.ConnectReceiver(true));
+    ASSERT_EQ(boxes.Captions, QStringList{"R2FX Error"});
+    EXPECT_TRUE(boxes.Texts[0].startsWith("Failed to open COM 9: /nonexistent/ttyUSB9 ")) << boxes.Texts[0].toStdString();
 }
 
 TEST(R2FXForm, TheMeterFollowsTheSignal)

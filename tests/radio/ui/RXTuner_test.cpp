@@ -79,5 +79,6 @@ TEST(RXTuner, APortThatCannotOpenIsReported)
     t.tuner.ch_0_btn->click();
     ASSERT_EQ(boxes.Captions, QStringList{"Error: Failed to tune!"});
     EXPECT_TRUE(boxes.Texts[0].startsWith("Failed to open COM 7")) << boxes.Texts[0].toStdString();
+    EXPECT_TRUE(boxes.Texts[0].contains("/nonexistent/tty")) << "the device tried is named";
     EXPECT_EQ(t.tuner.FreqLabel->text(), "--- SELECT ---");
 }

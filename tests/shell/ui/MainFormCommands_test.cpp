@@ -160,6 +160,7 @@ TEST(MainFormCommands, AnImpossibleStationIsRefusedAndTheStoredOneKept)
     form->Station.Latitude = 52.5;
     form->Station.Longitude = -13.4;
     form->Station.Altitude = 34;
+    form->StationKnown = true;
     form->PersistStation(false);
     const QString storedLatitude = ReadRegistryString("APT\\Station", "Latitude");
     const QString storedLongitude = ReadRegistryString("APT\\Station", "Longitude");

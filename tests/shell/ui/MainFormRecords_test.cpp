@@ -57,6 +57,7 @@ TEST(MainFormRecords, RecordsCatalogueAndPassInformation)
     form.Station.Name = "Roof";
     form.Station.Latitude = 52.52;
     form.Station.Longitude = -13.4;
+    form.StationKnown = true;  // as the dialog takes it
     form.Rig->Radio = 2;
     form.SwathProps->Scale = 7;
     form.EarthView->Satellites.Add(new TSat(*sat));

@@ -61,6 +61,7 @@ TEST(MainForm, ShutdownSavesTheRecordsAndFreesTheCatalogueNewestFirst)
         form.SatelliteList.Add(sat);
     }
     form.Station.Name = "Home";
+    form.StationKnown = true;
     std::vector<int> pauses;
     form.ShutdownPause = [&](int ms) { pauses.push_back(ms); };
     form.show();

@@ -51,7 +51,8 @@ TEST(RecordDlgTestTune, StopsAtTheFirstFailureWithTheLinksText)
         bench.receiver.SetFault(TR2FXSimulator::TFault::Silent);
         bench.dlg.TestTuneBtn->click();
         EXPECT_EQ(bench.dlg.TuneStatusLabel->text(), bench.rig.GetErrorText());
-        EXPECT_EQ(bench.dlg.TuneStatusLabel->text(), "No R2FX responce");
+        EXPECT_EQ(bench.dlg.TuneStatusLabel->text(),
+                  "No R2FX responce on COM 1 (" + bench.receiver.Line().Terminal() + ")");
         const QByteArray received = bench.receiver.Line().Received();
         EXPECT_FALSE(received.isEmpty());
         EXPECT_TRUE(QByteArray("C0710").startsWith(received)) << "no second frequency: " << received.constData();

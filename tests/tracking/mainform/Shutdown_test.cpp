@@ -32,6 +32,7 @@ TEST(Shutdown, AFailingStepLeavesTheLaterStepsToRunAndReportsAfterThem)
         sat->APTSatellite = QString(sat->Name) == "NOAA 19" ? 1 : 0;
     }
     form.Station = Berlin();
+    form.StationKnown = true;
     form.RestartTracker(0);
     ASSERT_TRUE(form.TrackThread) << "a tracker runs when the shutdown starts";
     const int satellites = form.SatelliteList.Count;

@@ -47,6 +47,7 @@ struct TrackerBench {
             sat->APTSatellite = active.contains(QString(sat->Name)) ? 1 : 0;
         }
         form->Station = Berlin();
+        form->StationKnown = true;
         form->Rig->Port = 1;
         form->Rig->Radio = 0;
         form->ShutdownPause = [](int) {};
