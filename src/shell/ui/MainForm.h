@@ -208,6 +208,9 @@ public:
     void RestartTracker(int flags);
     bool CheckNotRecording();
     int CheckSatellitesLoaded();
+    // False, after saying why, while no ground station is known: a pass
+    // predicted for 0 N 0 E would be taken for the user's own.
+    bool CheckStationKnown();
 
     // TTrackHost: what the tracker asks of the main window.
     void ForgetNextPass() override;

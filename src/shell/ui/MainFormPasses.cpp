@@ -32,7 +32,7 @@ QList<TSat*> PredictableSatellites(PList& catalogue, const TStation& station)
 
 void TMainForm::Passlist1Click()
 {
-    if (!SatPassDlg || RaiseOpenDialog(SatPassDlg) || CheckSatellitesLoaded() == 0)
+    if (!SatPassDlg || RaiseOpenDialog(SatPassDlg) || !CheckStationKnown() || CheckSatellitesLoaded() == 0)
         return;
     SatPassDlg->SatList->clear();
     SatPassDlg->Station = &Station;
@@ -58,7 +58,7 @@ void TMainForm::ShowPassSwath(TSat* sat)
 
 void TMainForm::PredictAPTfootprintowerlaps1Click()
 {
-    if (!OverlapDlg || RaiseOpenDialog(OverlapDlg) || CheckSatellitesLoaded() == 0)
+    if (!OverlapDlg || RaiseOpenDialog(OverlapDlg) || !CheckStationKnown() || CheckSatellitesLoaded() == 0)
         return;
     OverlapDlg->APTSatellites.clear();
     OverlapDlg->SatList->clear();
@@ -83,7 +83,7 @@ void TMainForm::PredictAPTfootprintowerlaps1Click()
 
 void TMainForm::Track1Click()
 {
-    if (!TrackDlg || RaiseOpenDialog(TrackDlg))
+    if (!TrackDlg || RaiseOpenDialog(TrackDlg) || !CheckStationKnown())
         return;
     TrackDlg->SatList->clear();
     TrackDlg->Station = &Station;

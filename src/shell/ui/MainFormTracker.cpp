@@ -17,12 +17,23 @@ int TMainForm::CheckSatellitesLoaded()
     return SatelliteList.Count;
 }
 
+namespace {
+const char kNoStation[] =
+    "No pass is predicted: no ground station is set. Enter it under Settings > Ground station....";
+}  // namespace
+
 void TMainForm::ReportNoStation()
 {
-    const QString why = "No pass is predicted: no ground station is set. Enter it under Settings > Ground station....";
-    TrackLabel->setText(why);
+    TrackLabel->setText(kNoStation);
     if (LogForm)
-        LogForm->AddEntry("No ground station", {why});
+        LogForm->AddEntry("No ground station", {kNoStation});
+}
+
+bool TMainForm::CheckStationKnown()
+{
+    if (!StationKnown)
+        ShowInfo(kNoStation, "No ground station");
+    return StationKnown;
 }
 
 TSat* TMainForm::ChooseNextPass()

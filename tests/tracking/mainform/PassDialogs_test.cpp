@@ -68,6 +68,7 @@ struct PassBench {
         form = std::make_unique<TMainForm>();
         loaded = LoadWeatherCatalogue(form->SatelliteList);
         form->Station = Berlin();
+        form->StationKnown = true;
     }
     ~PassBench()
     {
@@ -275,4 +276,22 @@ TEST(PassDialogs, TheSatellitesLeftOutCarryTheirReason)
         bench.WhileShown(c.dialog, c.command, [] {});
         EXPECT_TRUE(geostationary->Flags & SatGeostationary) << c.name;
     }
+}
+
+TEST(PassDialogs, NoneOpensWhileNoGroundStationIsKnown)
+{
+    PassBench bench;
+    if (!bench.loaded)
+        SKIP_MISSING("missing " << kElementFile);
+    bench.form->StationKnown = false;
+    const std::function<void()> commands[] = {
+        [&] { bench.form->Passlist1Click(); },
+        [&] { bench.form->PredictAPTfootprintowerlaps1Click(); },
+        [&] { bench.form->Track1Click(); },
+    };
+    for (const auto& command : commands)
+        command();
+    const QString why = "No pass is predicted: no ground station is set. Enter it under Settings > Ground station....";
+    EXPECT_EQ(bench.boxes.Texts, QStringList({why, why, why}));
+    EXPECT_FALSE(SatPassDlg->isVisible() || OverlapDlg->isVisible() || TrackDlg->isVisible());
 }

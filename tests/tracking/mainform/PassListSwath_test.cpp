@@ -45,6 +45,7 @@ TEST(PassListSwath, ShowsTheChosenPassAndFollowsTheClickedRows)
         SKIP_MISSING("missing " << kElementFile);
     }
     form->Station = Berlin();
+    form->StationKnown = true;
     form->SwathProps->MapType = 0;
     const QString mapDir = form->SwathProps->MapDir;
     QDir(mapDir).removeRecursively();
