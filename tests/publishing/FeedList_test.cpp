@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -327,4 +328,25 @@ TEST(FeedList, FailedSaveKeepsTheOldListAndSaysWhy)
     EXPECT_TRUE(error.contains(path)) << error.toStdString();
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), before);
+}
+
+// A feed's address may carry a log-in: the list is its owner's to read, and
+// a list written readable by everyone is tightened when saved again.
+TEST(FeedList, TheListIsReadableByItsOwnerOnly)
+{
+    const QString path = testenv::ProgramDir() + kFeedListFileName;
+    const auto modeOf = [&] { return int(QFileInfo(path).permissions() & 0x7777); };
+    const int ownerReadWrite = int(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                                   QFileDevice::WriteUser);
+    TFeedInfo f;
+    f.URL = "https://reader:secret@feeds.example/rss.xml";
+    QString error;
+    QFile::remove(path);
+    ASSERT_TRUE(WriteFeedList(path, {{&f, f.GetURL()}}, "v", error)) << error.toStdString();
+    EXPECT_EQ(modeOf(), ownerReadWrite) << "a new list";
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                                                QFileDevice::WriteUser | QFileDevice::ReadGroup |
+                                                QFileDevice::ReadOther));
+    ASSERT_TRUE(WriteFeedList(path, {{&f, f.GetURL()}}, "v", error)) << error.toStdString();
+    EXPECT_EQ(modeOf(), ownerReadWrite) << "a list everyone could read, saved again";
 }
