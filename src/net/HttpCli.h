@@ -205,6 +205,12 @@ public:
     QStringList AuthChallenges;  // values of www-authenticate and proxy-authenticate
     int AuthBasicState() const { return FAuthBasicState; }
     int ProxyAuthBasicState() const { return FProxyAuthBasicState; }
+    // True while the reply being read ends the request: no relocation
+    // follows it and it is not repeated with credentials. A relocation's or
+    // a refused request's page comes through the document events too, so an
+    // owner keeps and judges a document only when this holds (read it in
+    // OnHeaderEnd and the document events). A reply that fails is final.
+    bool FinalReply() const;
     THttpState HttpState() const { return FState; }
     THttpRequest PendingRequest() const { return FRequestType; }
     // The line OnDataPush reports.
@@ -303,6 +309,14 @@ protected:
     QString AuthUser() const;
     QString AuthPassword() const;
     bool PrepareBasicAuth();
+    // The Basic states as the end of this reply leaves them, and whether the
+    // reply asks for credentials that are at hand (a 401 of their origin, a
+    // 407 with proxy credentials).
+    struct TAuthStep {
+        int server, proxy;
+        enum { none, server401, proxy407 } answer;
+    };
+    TAuthStep NextAuthStep() const;
     void StartAuthBasic();
     void StartProxyAuthBasic();
     void RestartForAuth();

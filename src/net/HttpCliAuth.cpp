@@ -39,19 +39,18 @@ void THttpCli::SendBodyBlock()
 
 // --- Basic authentication ---------------------------------------------------------------
 
-bool THttpCli::PrepareBasicAuth()
+THttpCli::TAuthStep THttpCli::NextAuthStep() const
 {
-    if (Options & httpoNoBasicAuth)
-        return false;
-    if (FAuthBasicState == 1 && ResponseCode != 401)
-        FAuthBasicState = 2;
-    else if (FAuthBasicState == 2 && ResponseCode == 401)
-        FAuthBasicState = 0;
-    if (FProxyAuthBasicState == 1 && ResponseCode != 407) {
-        FProxyAuthBasicState = 2;
-    } else if (FProxyAuthBasicState == 2 && ResponseCode == 407) {
-        FProxyAuthBasicState = 0;
-        FAuthBasicState = 0;
+    TAuthStep step{FAuthBasicState, FProxyAuthBasicState, TAuthStep::none};
+    if (step.server == 1 && ResponseCode != 401)
+        step.server = 2;
+    else if (step.server == 2 && ResponseCode == 401)
+        step.server = 0;
+    if (step.proxy == 1 && ResponseCode != 407) {
+        step.proxy = 2;
+    } else if (step.proxy == 2 && ResponseCode == 407) {
+        step.proxy = 0;
+        step.server = 0;
     }
 
     auto hasBasicChallenge = [this] {
@@ -63,19 +62,39 @@ bool THttpCli::PrepareBasicAuth()
     // A 401 from an origin the credentials were not given for (after a
     // relocation) is the request's answer.
     if (ResponseCode == 401 && !AuthChallenges.isEmpty() && !AuthUser().isEmpty() && !AuthPassword().isEmpty() &&
-        TargetOrigin() == FAuthOrigin) {
-        if (!hasBasicChallenge())
-            return false;
-        StartAuthBasic();  // repeats the request, or ends it when the credentials were refused
-        return true;
-    }
-    if (ResponseCode == 407 && !AuthChallenges.isEmpty() && !ProxyUsername.isEmpty() && !ProxyPassword.isEmpty()) {
-        if (!hasBasicChallenge())
-            return false;
+        TargetOrigin() == FAuthOrigin && hasBasicChallenge())
+        step.answer = TAuthStep::server401;
+    else if (ResponseCode == 407 && !AuthChallenges.isEmpty() && !ProxyUsername.isEmpty() &&
+             !ProxyPassword.isEmpty() && hasBasicChallenge())
+        step.answer = TAuthStep::proxy407;
+    return step;
+}
+
+bool THttpCli::PrepareBasicAuth()
+{
+    if (Options & httpoNoBasicAuth)
+        return false;
+    const TAuthStep step = NextAuthStep();
+    FAuthBasicState = step.server;
+    FProxyAuthBasicState = step.proxy;
+    // Repeats the request, or ends it when the credentials were refused.
+    if (step.answer == TAuthStep::server401)
+        StartAuthBasic();
+    else if (step.answer == TAuthStep::proxy407)
         StartProxyAuthBasic();
+    return step.answer != TAuthStep::none;
+}
+
+bool THttpCli::FinalReply() const
+{
+    if (FLocationFlag)
+        return false;
+    if (Options & httpoNoBasicAuth)
         return true;
-    }
-    return false;
+    // State 0 sends the credentials now; any other means they were refused.
+    const TAuthStep step = NextAuthStep();
+    return !(step.answer == TAuthStep::server401 && step.server == 0) &&
+           !(step.answer == TAuthStep::proxy407 && step.proxy == 0);
 }
 
 QString THttpCli::AuthUser() const { return FUrlUser.isEmpty() ? Username : FUrlUser; }

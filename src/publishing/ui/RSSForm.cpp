@@ -3,6 +3,7 @@
 // RSSFormFetch.cpp.
 #include "publishing/ui/RSSForm.h"
 
+#include "net/UrlParser.h"
 #include "publishing/FeedLinks.h"
 #include "publishing/FeedList.h"
 #include "publishing/ui/RSSBusy.h"
@@ -150,7 +151,9 @@ void TRSSForm::FormDestroy()
 {
     WriteRegistryString(kKey, QString(), "1");
     SaveFormPlacement(this, kKey);
-    WriteRegistryString(kKey, "twWidth", QString::number(tw->width()));
+    // A reader never shown has no width of its own: the one read stays.
+    if (shown_)
+        WriteRegistryString(kKey, "twWidth", QString::number(tw->width()));
     WriteRegistryString(kKey, "FontName", memo->font().family());
     WriteRegistryString(kKey, "FontSize", QString::number(memo->font().pointSize()));
     WriteRegistryString(kKey, "FontColor", QString::number(ToTColor(memo->palette().color(QPalette::Text))));
@@ -169,6 +172,12 @@ void TRSSForm::FormDestroy()
 void TRSSForm::FileExit1Execute()
 {
     close();
+}
+
+void TRSSForm::showEvent(QShowEvent* event)
+{
+    shown_ = true;
+    QDialog::showEvent(event);
 }
 
 bool TRSSForm::event(QEvent* event)
@@ -218,8 +227,16 @@ TFeedInfo* TRSSForm::RecordOf(const QTreeWidgetItem* node)
 QString TRSSForm::NodeCaption(const QModelIndex& index)
 {
     const auto* record = static_cast<const TFeedInfo*>(index.data(Qt::UserRole).value<void*>());
-    const QString title = record && !index.parent().isValid() ? record->Title.simplified() : QString();
-    return title.isEmpty() ? index.data(Qt::DisplayRole).toString() : title;
+    if (index.parent().isValid())
+        return index.data(Qt::DisplayRole).toString();
+    const QString title = record ? record->Title.simplified() : QString();
+    return title.isEmpty() ? NodeHint(index) : title;
+}
+
+QString TRSSForm::NodeHint(const QModelIndex& index)
+{
+    // The node's text keeps the password for the editor and the saved list.
+    return UrlWithoutPassword(index.data(Qt::DisplayRole).toString());
 }
 
 QTreeWidgetItem* TRSSForm::NodeOf(const TFeedInfo* record) const

@@ -133,14 +133,17 @@ public:
 
     static TFeedInfo* RecordOf(const QTreeWidgetItem* node);
     // What the tree shows for a node: a feed's channel title when known,
-    // else its text (the URL, or a child's line).
+    // else its text (the URL without its password, or a child's line).
     static QString NodeCaption(const QModelIndex& index);
+    // A feed node's hint: its URL without the password.
+    static QString NodeHint(const QModelIndex& index);
 
 protected:
     // Every way of closing (Exit, the close box, Escape) writes the list.
     void done(int result) override;
     bool eventFilter(QObject* watched, QEvent* event) override;  // the tree's key releases
     bool event(QEvent* event) override;                          // hints to the status bar
+    void showEvent(QShowEvent* event) override;
 
 private:
     void BuildLayout();
@@ -179,6 +182,7 @@ private:
     QList<TFeedInfo*> deleteAfterFetch_;          // their nodes are hidden meanwhile
     QList<TFeedInfo*> clearAfterFetch_;
     bool stopFetching_ = false;                   // the window closed during a fetch
+    bool shown_ = false;                          // the tree's width is the user's only once shown
     QIcon icons_[3];                              // new feed, read feed, child line
 };
 

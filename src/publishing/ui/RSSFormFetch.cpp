@@ -51,6 +51,8 @@ void TRSSForm::ShowFeedOf(TFeedInfo* record, int mode)
         const QString url = UrlWithoutPassword(record->GetURL());
         const QString failure = doc ? "Failed get root element!" : "Failed to parse file!";
         record->FetchFailure = {failure, "URL: " + url};
+        // The pane tells this feed's failure, not the feed shown before.
+        ShowReport(record->FetchFailure);
         ShowError(url, "Error: " + failure);
         State |= rsFailed;
         record->ClearCache();
@@ -154,7 +156,8 @@ bool TRSSForm::FetchFeed(TFeedInfo* record, int mode)
         record->DocLastModified.clear();
     bool reportFailure = false;
     downloadPath_.clear();
-    HttpCli->URL = record->URL;
+    // A feed added and not yet edited is fetched at the address it shows.
+    HttpCli->URL = record->GetURL();
     HttpCli->ModifiedSince = TFeedInfo::GetModifiedSince(record->DocLastModified);
     int status = 0;
     try {
@@ -224,6 +227,9 @@ void TRSSForm::ShowReport(const QStringList& lines)
         AppendLine(line);
 }
 
+// A relocation's page or a refused request's page comes through the
+// document events too: only the reply that ends the request is kept, and
+// FetchFeed judges the request by its status once Get has returned.
 void TRSSForm::HttpCliHeaderEnd(THttpCli* sender)
 {
     if (sender->ResponseCode == 304)
@@ -233,6 +239,8 @@ void TRSSForm::HttpCliHeaderEnd(THttpCli* sender)
 void TRSSForm::HttpCliDocBegin(THttpCli* sender)
 {
     FreeReceiveStream();
+    if (!sender->FinalReply())
+        return;
     QDir().mkpath(RssDir);
     downloadPath_ = FeedDownloadPath(RssDir, sender->URL, State & rsImageDownload);
     receiveStream_ = std::make_unique<TFileStream>(downloadPath_, TFileStream::fmCreate);
@@ -242,25 +250,18 @@ void TRSSForm::HttpCliDocBegin(THttpCli* sender)
 void TRSSForm::HttpCliDocEnd(THttpCli* sender)
 {
     FreeReceiveStream();
-    const bool picture = State & rsImageDownload;
-    if (sender->ResponseCode == 200) {
-        if (!fetching_ || downloadPath_.isEmpty())
-            return;
-        QString line;
-        for (const QString& header : sender->ResponseHeaders)
-            if (header.contains("Last-Modified")) {
-                line = header;
-                break;
-            }
-        (picture ? fetching_->ImageLastModified : fetching_->DocLastModified) = line;
-        fetching_->CacheFile(downloadPath_, picture ? TFeedInfo::ImageKind : TFeedInfo::DocumentKind);
+    // A 304 keeps the cached file and its line.
+    if (!sender->FinalReply() || sender->ResponseCode != 200 || !fetching_ || downloadPath_.isEmpty())
         return;
-    }
-    if (sender->ResponseCode == 304)
-        return;  // the cached file and its line stay
-    State |= rsFailed;
-    if (!picture)
-        ReportDownloadFailure();
+    const bool picture = State & rsImageDownload;
+    QString line;
+    for (const QString& header : sender->ResponseHeaders)
+        if (header.contains("Last-Modified")) {
+            line = header;
+            break;
+        }
+    (picture ? fetching_->ImageLastModified : fetching_->DocLastModified) = line;
+    fetching_->CacheFile(downloadPath_, picture ? TFeedInfo::ImageKind : TFeedInfo::DocumentKind);
 }
 
 // --- the fetch commands -------------------------------------------------------------------------

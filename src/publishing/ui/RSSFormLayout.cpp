@@ -26,7 +26,8 @@ constexpr int kTreeWidth = 225;
 constexpr int kIconSide = 16;
 
 // A feed's node reads as its channel's title once a walk has found it; the
-// node's own text, which the user edits, stays the feed's URL and is its hint.
+// node's own text, which the user edits, stays the feed's URL and is its hint
+// (shown without its password).
 class TFeedCaptionDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -36,7 +37,7 @@ public:
     {
         if (event->type() != QEvent::ToolTip || index.parent().isValid())
             return QStyledItemDelegate::helpEvent(event, view, option, index);
-        QToolTip::showText(event->globalPos(), index.data(Qt::DisplayRole).toString(), view);
+        QToolTip::showText(event->globalPos(), TRSSForm::NodeHint(index), view);
         return true;
     }
 

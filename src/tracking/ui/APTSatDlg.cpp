@@ -153,6 +153,7 @@ bool TAPTSatDlg::DownloadStatusPage(bool interactive)
 
     const QString copy = StatusCopyPath();
     const QString download = copy + ".tmp";
+    documentReceived_ = false;
     int status = 0;
     try {
         status = http.Get();
@@ -174,11 +175,22 @@ bool TAPTSatDlg::DownloadStatusPage(bool interactive)
         return false;
     }
     if (status != 200) {
+        // A refused log-in (401, 407) ends without an exception.
         QFile::remove(download);
+        if (interactive)
+            InfoBox("Download Failed!", QString("Download Failed !\nReason: %1").arg(http.ResponseText));
         return false;
     }
     QString error;
-    if (QFile::exists(download) && !ReplaceFile(download, copy, error)) {
+    if (!documentReceived_) {
+        // An empty page would replace the copy and take its date: the next
+        // download would then ask only for what is newer than nothing.
+        QFile::remove(download);
+        if (interactive)
+            InfoBox("Download Failed!", "Download Failed !\nReason: The reply held no document.");
+        return false;
+    }
+    if (!ReplaceFile(download, copy, error)) {
         QFile::remove(download);
         if (interactive)
             InfoBox("Download Failed!", QString("Download Failed !\nReason: %1").arg(error));
@@ -193,8 +205,13 @@ bool TAPTSatDlg::DownloadStatusPage(bool interactive)
 void TAPTSatDlg::HttpCli1DocBegin(THttpCli* sender)
 {
     // Whatever the server names the document, it goes to the copy's
-    // temporary file.
+    // temporary file; a relocation's or a refused request's page is not
+    // written at all.
     stream_.reset();
+    sender->ReceiveStream = nullptr;
+    documentReceived_ = false;
+    if (!sender->FinalReply())
+        return;
     QDir().mkpath(ConfigDir);
     stream_ = std::make_unique<TFileStream>(StatusCopyPath() + ".tmp", TFileStream::fmCreate);
     sender->ReceiveStream = stream_.get();
@@ -202,6 +219,7 @@ void TAPTSatDlg::HttpCli1DocBegin(THttpCli* sender)
 
 void TAPTSatDlg::HttpCli1DocEnd(THttpCli* sender)
 {
+    documentReceived_ = documentReceived_ || (stream_ && sender->FinalReply());
     sender->ReceiveStream = nullptr;
     stream_.reset();
 }

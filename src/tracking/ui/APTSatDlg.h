@@ -88,6 +88,7 @@ private:
     void ShowGrid(const TStatusGrid& rows);
 
     std::unique_ptr<TFileStream> stream_;  // the download, while it comes
+    bool documentReceived_ = false;        // the reply that ended the request brought a document
     bool filling_ = false;                 // SatList is being filled: its check changes are not the user's
 };
 

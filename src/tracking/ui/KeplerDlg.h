@@ -144,7 +144,6 @@ private:
     void CloseReceiveStream();
     void TransferModifiedDate(const QString& modified);
     void LoadIntoSatList(const QString& path, const QString& group);
-    QString PartialDocumentPath() const;
     bool KeepPartialDocument();
     void SyncSatList();
     void LogDashes();
@@ -155,6 +154,7 @@ private:
     std::unique_ptr<TFileStream> receiveStream_;
     bool running_ = false;
     bool documentReceived_ = false;  // the last reply of the current row brought a whole document
+    QString partPath_;               // where that document is written until it is kept
     bool cancelRequested_ = false;   // Cancel pressed during a run
     bool syncing_ = false;           // SatList being filled: check changes are ours
 };

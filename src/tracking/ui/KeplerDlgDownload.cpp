@@ -89,6 +89,7 @@ void TKeplerDlg::DownloadRun(TSourceKind kind)
             break;
         CurrentRow = row;
         documentReceived_ = false;
+        partPath_.clear();
         TDateTime since = 0;
         if (!rows[row].Modified.isEmpty() && rows[row].Modified != "N/A" && !ParseLastModified(rows[row].Modified, since))
             since = 0;
@@ -111,7 +112,8 @@ void TKeplerDlg::DownloadRun(TSourceKind kind)
             if (!reason.isEmpty())
                 failures << UrlWithoutPassword(rows[row].URL) + ": " + reason;
         }
-        QFile::remove(PartialDocumentPath());
+        if (!partPath_.isEmpty())
+            QFile::remove(partPath_);
     }
     running_ = false;
     ProgressBar->setValue(0);
@@ -156,11 +158,15 @@ void TKeplerDlg::reject()
 
 void TKeplerDlg::HttpCliDocBegin()
 {
-    // Each reply of the request starts the file anew: only the last one counts.
+    // A relocation's or a refused request's page is not the row's document:
+    // only the reply that ends the request is written.
     CloseReceiveStream();
     documentReceived_ = false;
+    if (!HttpCli->FinalReply())
+        return;
+    partPath_ = runFolder_ + "/" + HttpCli->DocumentName + ".part";
     try {
-        receiveStream_ = std::make_unique<TFileStream>(PartialDocumentPath(), TFileStream::fmCreate);
+        receiveStream_ = std::make_unique<TFileStream>(partPath_, TFileStream::fmCreate);
         HttpCli->ReceiveStream = receiveStream_.get();
     } catch (const EStreamError& e) {
         Log(e.Message());
@@ -169,19 +175,14 @@ void TKeplerDlg::HttpCliDocBegin()
 
 void TKeplerDlg::HttpCliDocEnd()
 {
-    documentReceived_ = receiveStream_ != nullptr;
+    documentReceived_ = receiveStream_ != nullptr && HttpCli->FinalReply();
     CloseReceiveStream();
-}
-
-QString TKeplerDlg::PartialDocumentPath() const
-{
-    return runFolder_ + "/" + HttpCli->DocumentName + ".part";
 }
 
 bool TKeplerDlg::KeepPartialDocument()
 {
     const QString document = runFolder_ + "/" + HttpCli->DocumentName;
-    if (std::rename(QFile::encodeName(PartialDocumentPath()).constData(), QFile::encodeName(document).constData()) == 0)
+    if (std::rename(QFile::encodeName(partPath_).constData(), QFile::encodeName(document).constData()) == 0)
         return true;
     Log("Unable to keep " + HttpCli->DocumentName + ": " + QString::fromLocal8Bit(std::strerror(errno)));
     return false;
@@ -230,7 +231,7 @@ QString TKeplerDlg::FinishRow(const QString& url, const QString& failure)
     // A whole document that is no element file (an HTML page served with
     // 200, a list of names) must not replace the last good copy, nor its
     // date, or the next run would ask only for something newer than it.
-    if (CurrentDataMode && !HoldsElementSets(PartialDocumentPath())) {
+    if (CurrentDataMode && !HoldsElementSets(partPath_)) {
         reason = "The document holds no element set; the copy of an earlier download and its date are kept.";
         Log("Nr of satellites read : 0");
         Log(reason);

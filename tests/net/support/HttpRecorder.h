@@ -16,6 +16,7 @@ struct HttpRecorder {
     QList<THttpState> states;
     std::vector<std::unique_ptr<TMemoryStream>> documents;
     QList<int> statusAtDocEnd;
+    QList<bool> finalAtDocBegin, finalAtDocEnd;  // THttpCli::FinalReply() there
     QStringList namesAtDocBegin;
     int requestsDone = 0;
     int lastRequestError = -1;
@@ -25,6 +26,7 @@ struct HttpRecorder {
         http.OnHeaderEnd = [this](THttpCli*) { events << "header end"; };
         http.OnDocBegin = [this](THttpCli* h) {
             events << "doc begin";
+            finalAtDocBegin << h->FinalReply();
             namesAtDocBegin << h->DocumentName;
             documents.push_back(std::make_unique<TMemoryStream>());
             h->ReceiveStream = documents.back().get();
@@ -32,6 +34,7 @@ struct HttpRecorder {
         http.OnDocEnd = [this](THttpCli* h) {
             events << "doc end";
             statusAtDocEnd << h->ResponseCode;
+            finalAtDocEnd << h->FinalReply();
             h->ReceiveStream = nullptr;
         };
         http.OnLocationChange = [this](THttpCli*) { events << "location"; };

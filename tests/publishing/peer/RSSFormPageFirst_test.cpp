@@ -1,0 +1,134 @@
+// The feed reader behind servers whose first reply carries a page: a
+// relocation (every http to https move of nginx or Apache) or a 401 before
+// the feed's credentials are sent. Only the reply that ends the request
+// decides: the feed is cached, scanned and shown, its picture on another
+// origin is fetched, and no failure is kept. Scripted sites over http and
+// https send the pages; lighttpd sends its own 401 page.
+#include "peers/LighttpdServer.h"
+#include "publishing/FeedList.h"
+#include "support/MakeCertificate.h"
+#include "support/ModalCatcher.h"
+#include "support/PageFirstSite.h"
+#include "ui/RSSFormTestSupport.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+using namespace nettest;
+using namespace rsstest;
+
+namespace {
+
+const char kModifiedLine[] = "Last-Modified: Thu, 10 Dec 2020 10:10:10 GMT";
+const QString kPicture = QString(QChar::ObjectReplacementCharacter);
+
+// A reader whose list holds the one feed (the built-in ones it adds are
+// hidden, so Fetch all takes only this one), with an empty cache.
+std::unique_ptr<TRSSForm> ReaderOf(const QString& url, Folders& folders)
+{
+    folders = MakeFolders();
+    QDir cache(folders.Cache);
+    for (const QString& name : cache.entryList(QDir::Files))
+        cache.remove(name);
+    WriteFile(QDir(folders.Config).filePath(kFeedListFileName), ListFile({{url}}));
+    auto reader = MakeReader();
+    for (int i = 1; i < reader->tw->topLevelItemCount(); ++i)
+        reader->tw->topLevelItem(i)->setHidden(true);
+    reader->tw->setCurrentItem(reader->tw->topLevelItem(0));
+    return reader;
+}
+
+// What every command must leave: the feed cached with its picture, its node
+// filled in, the feed shown with the picture on top, no failure.
+void ExpectFetchedAndShown(TRSSForm& reader, const Folders& folders)
+{
+    const TFeedInfo* feed = reader.RecordOf(reader.tw->topLevelItem(0));
+    ASSERT_NE(feed, nullptr);
+    EXPECT_TRUE(feed->FetchFailure.isEmpty()) << feed->FetchFailure.join('|').toStdString();
+    EXPECT_TRUE(QFileInfo::exists(feed->DocFile)) << feed->DocFile.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(feed->ImageFile)) << "the picture was fetched: " << feed->ImageFile.toStdString();
+    EXPECT_EQ(feed->DocLastModified, kModifiedLine);
+    EXPECT_EQ(QDir(folders.Cache).entryList(QDir::Files).size(), 2) << "the feed and its picture, no page";
+    EXPECT_EQ(ChildTexts(reader.tw->topLevelItem(0)),
+              QStringList({"Link: http://station.example.org/", "Stories: 2", kModifiedLine}));
+    const QStringList lines = MemoLines(reader);
+    EXPECT_EQ(lines.mid(0, 3), QStringList({kPicture, "Station log", "http://station.example.org/"}))
+        << lines.join('|').toStdString();
+}
+
+class RSSFormPageFirst : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam()) {
+            MAKE_CERTIFICATE(cert, "IP:127.0.0.1");
+            trust = std::make_unique<TrustedCertificates>(cert.CertFile());
+        }
+    }
+    const TestCertificate* Tls() const { return GetParam() ? &cert : nullptr; }
+
+    TestCertificate cert;
+    std::unique_ptr<TrustedCertificates> trust;
+};
+
+TEST_P(RSSFormPageFirst, TheFeedBehindAPageIsFetchedScannedAndShown)
+{
+    ScriptedSite pictures([](const QByteArray&) { return DocumentReply(PngPicture(40, 20), "image/png"); }, Tls(),
+                          static_cast<int>(std::size(kPageFirstCases)) * 2);
+    for (const PageFirstCase& c : kPageFirstCases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray feed = Rss2Feed("Station log", pictures.Origin() + "/img/logo.png");
+        PageFirstSite site(c.kind, DocumentReply(feed, "application/rss+xml"), "feed.xml", "feed.xml", Tls());
+        Folders folders;
+        auto reader = ReaderOf(site.StartUrl(), folders);
+        ModalCatcher boxes;
+
+        reader->Fetchall1Click();
+        EXPECT_EQ(site.PagesSent(), 1);
+        ExpectFetchedAndShown(*reader, folders);
+
+        // Fetch selected, from an empty cache.
+        reader->Clearfeedfromcache1Click();
+        reader->DownloadFeedClick();
+        EXPECT_EQ(site.PagesSent(), 2);
+        ExpectFetchedAndShown(*reader, folders);
+        EXPECT_TRUE(boxes.Captions.isEmpty()) << boxes.Captions.join('|').toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Schemes, RSSFormPageFirst, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "https" : "http"; });
+
+// lighttpd's mod_auth answers the request without credentials with its own
+// 401 page.
+TEST(RSSFormLighttpdAuth, AFeedBehindBasicAuthenticationIsFetched)
+{
+    peertest::LighttpdOptions options;
+    options.protectedFolder = "/private/";
+    peertest::LighttpdServer server;
+    START_LIGHTTPD(server, options);
+    ScriptedSite pictures([](const QByteArray&) { return DocumentReply(PngPicture(40, 20), "image/png"); });
+    ASSERT_TRUE(server.Put("/private/feed.xml", Rss2Feed("Station log", pictures.Origin() + "/img/logo.png"),
+                           QDateTime(QDate(2020, 12, 10), QTime(10, 10, 10), Qt::UTC)));
+    // The page comes with the 401: what makes this case differ from a bare one.
+    THttpCli probe;
+    int pageBytes = 0;
+    probe.OnDocData = [&](THttpCli*, const char*, int length) { pageBytes += length; };
+    probe.URL = server.Url("/private/feed.xml");
+    ASSERT_EQ(probe.Get(), 401);
+    ASSERT_GT(pageBytes, 0) << "lighttpd sent its 401 without a page";
+
+    const QString url = server.Url("/private/feed.xml")
+                            .replace("://", QString("://%1:%2@").arg(options.user, options.password));
+    Folders folders;
+    auto reader = ReaderOf(url, folders);
+    ModalCatcher boxes;
+    reader->Fetchall1Click();
+    ExpectFetchedAndShown(*reader, folders);
+    EXPECT_EQ(pictures.Requests().size(), 1);
+    EXPECT_TRUE(boxes.Captions.isEmpty()) << boxes.Captions.join('|').toStdString();
+}
+
+}  // namespace

@@ -1,0 +1,93 @@
+// The status page behind servers whose first reply carries a page (a
+// relocation, or a 401 before the URL's credentials are sent), over http
+// and https: the copy becomes the last reply's document, or stays when that
+// reply brings none, and no temporary file is left.
+#include "support/MakeCertificate.h"
+#include "support/ModalCatcher.h"
+#include "support/PageFirstSite.h"
+#include "support/TestEnv.h"
+#include "tracking/ui/APTSatDlg.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace nettest;
+
+namespace {
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+class APTSatDlgPageFirst : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam()) {
+            MAKE_CERTIFICATE(cert, "IP:127.0.0.1");
+            trust = std::make_unique<TrustedCertificates>(cert.CertFile());
+        }
+    }
+    const TestCertificate* Tls() const { return GetParam() ? &cert : nullptr; }
+
+    TestCertificate cert;
+    std::unique_ptr<TrustedCertificates> trust;
+};
+
+TEST_P(APTSatDlgPageFirst, TheCopyIsTheLastRepliesDocument)
+{
+    QFile fixture(testenv::FixturePath("statuspage/status.html"));
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    const QByteArray page = fixture.readAll();
+    const QByteArray oldCopy = "the copy of an earlier download";
+    struct Ending {
+        const char* name;
+        QByteArray reply;
+        QByteArray copy;      // afterwards
+        QStringList captions;  // of the boxes
+        int rows;             // in the grid
+    };
+    const Ending endings[] = {
+        {"the page at 200", DocumentReply(page, "text/html", "Tue, 02 May 2017 10:00:00 GMT"), page, {}, 5},
+        {"unchanged", "HTTP/1.0 304 Not Modified\r\n\r\n", oldCopy, {"Information is up-to-date!"}, 0},
+        {"200 without a document", DocumentReply("", "text/html"), oldCopy, {"Download Failed!"}, 0},
+    };
+    for (const PageFirstCase& c : kPageFirstCases) {
+        for (const Ending& e : endings) {
+            SCOPED_TRACE(std::string(c.name) + ", then " + e.name);
+            PageFirstSite site(c.kind, e.reply, "status.html", "current.html", Tls());
+            QTemporaryDir config;
+            TAPTSatDlg dlg;
+            dlg.ConfigDir = config.path();
+            const QString copy = config.filePath("status.html");
+            {
+                QFile f(copy);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                f.write(oldCopy);
+            }
+            dlg.StatusURL = site.StartUrl();
+            dlg.LastModifiedLabel->setText("N/A");  // the registry keeps the last run's date
+            ModalCatcher boxes;
+            dlg.CheckStatusBtn->click();
+            EXPECT_EQ(site.PagesSent(), 1);
+            EXPECT_EQ(boxes.Captions, e.captions) << boxes.Texts.join('|').toStdString();
+            EXPECT_EQ(ReadAll(copy), e.copy);
+            EXPECT_EQ(QDir(config.path()).entryList(QDir::Files), QStringList({"status.html"}))
+                << "no temporary file and no page left";
+            EXPECT_EQ(dlg.GridRows().size(), e.rows);
+            EXPECT_EQ(dlg.ApplyStatusBtn->isEnabled(), e.rows > 0);
+            EXPECT_EQ(dlg.LastModifiedLabel->text(), e.rows > 0 ? "Tue, 02 May 2017 10:00:00 GMT" : "N/A");
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Schemes, APTSatDlgPageFirst, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "https" : "http"; });
+
+}  // namespace
