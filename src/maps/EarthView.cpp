@@ -72,16 +72,34 @@ bool TEarthView::Prepare(TStation* station, const QFont& font)
 {
     if (!IsReady())
         return false;
+    station_ = station;
+    Font = font;
+    return Restart();
+}
+
+bool TEarthView::Restart()
+{
     DayNightStamp = SatelliteStamp = PassStamp = 0;
     const bool shaded = (Modes & evDayNight) && DrawDayNight();
     if (!shaded && !ResetWorkImage())
         return false;
-    Font = font;
-    if (station) {
-        StationLongitude = -station->Longitude;  // the station keeps west positive
-        StationLatitude = station->Latitude;
-        StationName = station->Name;
-    }
+    BindStation();
+    Modes |= evRedrawAll;
+    return true;
+}
+
+bool TEarthView::HasStation() const
+{
+    return station_ && (!IsStationKnown || IsStationKnown());
+}
+
+void TEarthView::BindStation()
+{
+    stationBound_ = HasStation();
+    TStation* station = stationBound_ ? station_ : nullptr;
+    StationLongitude = station ? -station->Longitude : 0;  // the station keeps west positive
+    StationLatitude = station ? station->Latitude : 0;
+    StationName = station ? station->Name : QString();
     SetHolderName(*Sun, "sun");
     SetHolderName(*Moon, "moon");
     for (TSat* holder : {Sun.get(), Moon.get()}) {
@@ -93,12 +111,20 @@ bool TEarthView::Prepare(TStation* station, const QFont& font)
         sat->SetStation(station);
         sat->IconRect = sat->FootprintRect = QRect(QPoint(0, 0), QPoint(0, 0));
     }
-    Modes |= evRedrawAll;
-    return true;
+}
+
+bool TEarthView::StationChanged() const
+{
+    if (HasStation() != stationBound_)
+        return true;
+    return stationBound_ && (StationLongitude != -station_->Longitude || StationLatitude != station_->Latitude ||
+                             StationName != station_->Name);
 }
 
 void TEarthView::PredictPasses()
 {
+    if (!stationBound_)
+        return;
     for (int i = 0; i < Satellites.Count; ++i) {
         auto* sat = static_cast<TSat*>(Satellites.Get(i));
         sat->PredictNextAOS(nullptr, NowUTC());
@@ -109,7 +135,7 @@ void TEarthView::PredictPasses()
 
 void TEarthView::Draw(QImage& canvas, bool full)
 {
-    if (!IsReady())
+    if (!IsReady() || (StationChanged() && !Restart()))
         return;
     if (Modes & evRedrawAll)
         full = true;
@@ -124,7 +150,8 @@ void TEarthView::Draw(QImage& canvas, bool full)
             DrawSun();
         if (Modes & evMoon)
             DrawMoon();
-        DrawStation();
+        if (stationBound_)
+            DrawStation();
         QPainter painter(&canvas);
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.drawImage(QPoint(0, 0), *WorkImage);
@@ -166,14 +193,24 @@ QString TEarthView::GetHintText(TSat* object) const
 {
     if (!object || !IsReady())
         return "";
-    if (std::strcmp(object->Name, "sun") == 0)
-        return QString::asprintf("The Sun\n%s\nLon: %.2f\nLat: %.2f", qPrintable(object->GetSunText()),
-                                 TSat::NormalizeLongitude(object->SunLongitude), object->SunLatitude);
-    if (std::strcmp(object->Name, "moon") == 0)
-        return QString::asprintf("The Moon\nAz:%.2f El:%.2f\nLon: %.2f\nLat: %.2f", object->MoonAzimuth,
-                                 object->MoonElevation, TSat::NormalizeLongitude(object->Longitude),
-                                 object->Latitude);
+    // Azimuths, elevations and passes are seen from the station: without
+    // one only the places are told.
+    if (std::strcmp(object->Name, "sun") == 0) {
+        const QString seen = stationBound_ ? "\n" + object->GetSunText() : QString();
+        return "The Sun" + seen + QString::asprintf("\nLon: %.2f\nLat: %.2f",
+                                                    TSat::NormalizeLongitude(object->SunLongitude),
+                                                    object->SunLatitude);
+    }
+    if (std::strcmp(object->Name, "moon") == 0) {
+        const QString seen = stationBound_
+                                 ? QString::asprintf("\nAz:%.2f El:%.2f", object->MoonAzimuth, object->MoonElevation)
+                                 : QString();
+        return "The Moon" + seen + QString::asprintf("\nLon: %.2f\nLat: %.2f",
+                                                     TSat::NormalizeLongitude(object->Longitude), object->Latitude);
+    }
     QString text = QString::asprintf("%s\n%s", object->Name, qPrintable(object->GetPositionText()));
+    if (!stationBound_)
+        return text;
     // Local times: "hh:nn:ss", the AOS with its date unless it is today.
     constexpr int localTime = 0x10 | 0x2;
     constexpr int localTimeOrDate = 0x10 | 0x1;

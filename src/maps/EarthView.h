@@ -30,6 +30,7 @@
 #include <QSize>
 #include <QString>
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -67,7 +68,12 @@ public:
     // Binds the view to the station (its pointer is kept by the satellites)
     // and takes the host's font; shades the first picture and asks for a
     // full redraw. False when not ready or the work image cannot be made.
+    // No station, or one IsStationKnown denies, is no place on the map: no
+    // mark is drawn and no pass predicted until the station becomes known;
+    // a station that changes is drawn anew at the next draw.
     bool Prepare(TStation* station, const QFont& font);
+    // A station is drawn and the satellites' passes are predicted for it.
+    bool HasStation() const;
     // Refreshes the host's back buffer (the size of the map); full redraws
     // the whole picture.
     void Draw(QImage& canvas, bool full);
@@ -135,6 +141,9 @@ public:
     const QImage* SunIcon = nullptr;   // 32 x 33
     const QImage* MoonIcon = nullptr;  // 32 x 32
     const QImage* SatIcon = nullptr;   // 37 x 26, white is transparent
+    // The owner's answer whether the station handed to Prepare is a real
+    // place; unset: it is.
+    std::function<bool()> IsStationKnown;
     std::unique_ptr<TSat> Sun;   // holder named "sun": its IconRect is the sun's mark
     std::unique_ptr<TSat> Moon;  // holder named "moon"; Latitude, Longitude: the point under the moon
     std::unique_ptr<QImage> Background;
@@ -149,6 +158,11 @@ public:
     std::uint32_t PassStamp = 0;
 
 private:
+    // Shades a fresh work image, binds the station as it is now and asks
+    // for a full redraw.
+    bool Restart();
+    void BindStation();
+    bool StationChanged() const;
     void PredictPasses();
     void DrawHolder(TSat& holder, const QImage* icon, double latitudeDeg, double longitudeDeg);
     // SatIcon with its white pixels made transparent, made again when the
@@ -156,6 +170,8 @@ private:
     const QImage& MaskedSatIcon();
     QImage maskedSatIcon_;
     qint64 maskedSatIconKey_ = 0;
+    TStation* station_ = nullptr;  // not owned
+    bool stationBound_ = false;    // the station is drawn and passes are predicted for it
 };
 
 // A colour as the map draws it: a system colour (negative) resolved to its

@@ -407,7 +407,8 @@ TEarthView::TRing TEarthView::FootprintRing(const TSat& sat) const
 
 void TEarthView::DrawFootprint(TSat* sat, QPainter& canvas)
 {
-    if ((Modes & evFootprintsWhenUp) && sat->Elevation < 0)
+    // Without a station nothing is known to be up.
+    if ((Modes & evFootprintsWhenUp) && (!stationBound_ || sat->Elevation < 0))
         return;
     canvas.setPen(QPen(ToQColor(clSat), 1, Qt::SolidLine));
     const TRing ring = FootprintRing(*sat);

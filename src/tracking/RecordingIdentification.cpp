@@ -201,6 +201,12 @@ bool RecordingMiddleTime(const QString& audioPath, int halfSeconds, TDateTime& t
     return true;
 }
 
+bool IsPassOfNoStation(const TSat& pass)
+{
+    const auto& at = pass.StationGeodetic;
+    return pass.StationName.isEmpty() && at.Latitude == 0 && at.Longitude == 0 && at.Altitude == 0;
+}
+
 bool CheckRecordingCandidate(TSat& candidate, TStation* station, TDateTime t, double halfSeconds)
 {
     if (!candidate.IsAboveElevation(station, t, 0) || candidate.PredictNextAOS(station, t) == 0)

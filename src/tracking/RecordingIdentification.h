@@ -26,6 +26,11 @@ using TRecordingCandidates = std::vector<TRecordingCandidate>;
 // halfSeconds. False when the file time cannot be read.
 bool RecordingMiddleTime(const QString& audioPath, int halfSeconds, TDateTime& t);
 
+// A pass read from a pass-information file that names no station: no name
+// and 0 N 0 E at sea level, what an earlier version wrote for a recording it
+// identified while no ground station was set.
+bool IsPassOfNoStation(const TSat& pass);
+
 // Parses the candidate's three line buffers and fits its pass at t: the
 // satellite must be above the horizon at t; the recording window is placed
 // around the time of closest approach, halfSeconds to each side, clipped to

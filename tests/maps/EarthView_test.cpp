@@ -157,6 +157,7 @@ TEST_F(EarthViewTest, RingCutByTheMapEdgeIsDrawnInPiecesAndNotClosed)
 
 TEST_F(EarthViewTest, RingWhenAboveTheHorizonOnly)
 {
+    ASSERT_TRUE(view.Prepare(&station, QFont()));  // above the horizon of a station
     TSat sat;
     sat.Footprint = 5000;
     sat.Longitude = 20;
@@ -231,6 +232,7 @@ TEST_F(EarthViewTest, FindObjectAtHoldsLeftAndTopEdgesOnly)
 
 TEST_F(EarthViewTest, HintTexts)
 {
+    ASSERT_TRUE(view.Prepare(&station, QFont()));  // what is seen from a station
     TSat& sun = *view.Sun;
     sun.SunAzimuth = 123.456;
     sun.SunElevation = -7.5;

@@ -44,6 +44,8 @@ void TMainForm::CreateFlatEarthParts()
     EarthView->SunIcon = &SunImage;
     EarthView->MoonIcon = &MoonImage;
     EarthView->SatIcon = &SatImage;
+    // Until a station is given the monitor marks none and predicts no pass.
+    EarthView->IsStationKnown = [this] { return StationKnown; };
     if (!BkSetupDlg)
         new TBkSetupDlg(this);
 }

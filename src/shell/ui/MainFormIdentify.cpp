@@ -12,10 +12,24 @@
 
 namespace {
 
+const char kNoStation[] =
+    "The recording is not identified: no ground station is set, and a pass predicted without it would be "
+    "another satellite's. Enter the station under Settings > Ground station... and open the recording again.";
+
 QString WithTextExtension(const QString& audioPath)
 {
     const QFileInfo info(audioPath);
     return info.path() + "/" + info.completeBaseName() + ".txt";
+}
+
+bool HasElementSetsToTest(const QString& archiveDir, PList& catalogue)
+{
+    if (!QDir(archiveDir).isEmpty(QDir::Files | QDir::NoDotAndDotDot))
+        return true;
+    for (int i = 0; i < catalogue.Count; ++i)
+        if (static_cast<const TSat*>(catalogue.Get(i))->APTSatellite)
+            return true;
+    return false;
 }
 
 }  // namespace
@@ -24,12 +38,15 @@ bool TMainForm::IdentifyRecording(TMDIChild* window, const QString& audioPath, T
 {
     if (!pass)
         return false;
-    // A pass-information file beside the recording, or in the raw folder.
+    // A pass-information file beside the recording, or in the raw folder;
+    // there, one an earlier version identified without a station is not
+    // taken (its pass was predicted for 0 N 0 E).
     const QString beside = WithTextExtension(audioPath);
     const QString inRawFolder = folders_.GetRawAudioDir() + "/" + QFileInfo(beside).fileName();
     for (const QString& path : {beside, inRawFolder}) {
         TSat read;
-        if (QFileInfo(path).isFile() && read.ReadPassInfoFile(path)) {
+        const bool ourOwn = QFileInfo(path) == QFileInfo(inRawFolder);
+        if (QFileInfo(path).isFile() && read.ReadPassInfoFile(path) && !(ourOwn && IsPassOfNoStation(read))) {
             pass->Assign(read);
             return true;
         }
@@ -40,6 +57,13 @@ bool TMainForm::IdentifyRecording(TMDIChild* window, const QString& audioPath, T
     TDateTime t = 0;
     if (!QDir(archiveDir).exists() || halfSeconds == 0 || !RecordingMiddleTime(audioPath, halfSeconds, t))
         return false;
+    if (!StationKnown) {
+        // Without element sets nothing would be identified anyway: the
+        // station is named as the reason only where it is the reason.
+        if (HasElementSetsToTest(archiveDir, SatelliteList))
+            ShowInfo(kNoStation, "No ground station");
+        return false;
+    }
     SatPass4Dlg->FileTsLabel->setText(QString("%1 UTC").arg(FormatDateTime("ddd d mmm yyyy hh:nn:ss", t)));
 
     TRecordingCandidates candidates;
@@ -81,5 +105,5 @@ bool TMainForm::IdentifyRecording(TMDIChild* window, const QString& audioPath, T
 
 bool TMainForm::CheckRecordingCandidate(TSat* candidate, TDateTime t, double halfSeconds)
 {
-    return candidate && ::CheckRecordingCandidate(*candidate, &Station, t, halfSeconds);
+    return candidate && StationKnown && ::CheckRecordingCandidate(*candidate, &Station, t, halfSeconds);
 }

@@ -112,5 +112,6 @@ TSat* TMainForm::FindSatellite(PList* list, const QString& name)
 
 bool TMainForm::SavePassInfo(TSat* pass, const QString& folder, int flags)
 {
-    return pass && ::SavePassInfo(*pass, folder, &Station, VersionText(), flags);
+    // Without a station the file would name 0 N 0 E as the place of the pass.
+    return pass && ::SavePassInfo(*pass, folder, StationKnown ? &Station : nullptr, VersionText(), flags);
 }

@@ -20,11 +20,31 @@ int TMainForm::CheckSatellitesLoaded()
 namespace {
 const char kNoStation[] =
     "No pass is predicted: no ground station is set. Enter it under Settings > Ground station....";
+
+// The newest element set of the active APT satellites, of all loaded ones
+// when none is active; null without sets.
+TSat* NewestElementSet(PList& catalogue)
+{
+    TSat* newest = nullptr;
+    for (const bool aptOnly : {true, false}) {
+        for (int i = 0; i < catalogue.Count; ++i) {
+            auto* sat = static_cast<TSat*>(catalogue.Get(i));
+            if ((!aptOnly || sat->APTSatellite) && (!newest || sat->GetEpochDateTime() > newest->GetEpochDateTime()))
+                newest = sat;
+        }
+        if (newest)
+            break;
+    }
+    return newest;
+}
 }  // namespace
 
 void TMainForm::ReportNoStation()
 {
     TrackLabel->setText(kNoStation);
+    // No pass shows the age of its set: the loaded sets' age is shown.
+    if (TSat* newest = NewestElementSet(SatelliteList))
+        KeplerAge->setText(newest->GetEpochAgeText(false));
     if (LogForm)
         LogForm->AddEntry("No ground station", {kNoStation});
 }

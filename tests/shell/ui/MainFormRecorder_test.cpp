@@ -119,6 +119,7 @@ TEST(MainFormRecorder, AWindowOfAtLeastSixtySecondsRecordsAFullBufferIntoAWav)
     FixedClock clock;
     ModalCatcher boxes;
     TMainForm form;
+    form.StationKnown = true;  // a pass is chosen for a known station only
     EXPECT_FALSE(form.StateFlags & msRecordingUnsupported) << boxes.Texts.join('|').toStdString();
     form.Settings->LogModes = 0;  // no live window
     const QString audio = form.Folders().GetAudioDir();
@@ -178,6 +179,7 @@ TEST(MainFormRecorder, AnEarlyStopWritesExactlyTheRecordedBytes)
     FixedClock clock;
     ModalCatcher boxes;
     TMainForm form;
+    form.StationKnown = true;  // a pass is chosen for a known station only
     form.Settings->LogModes = 0;
     form.NextPass = MakePass(600);
     form.RecButtonClick();
@@ -202,6 +204,7 @@ TEST(MainFormRecorder, AFailedWavWriteIsReportedAndLeavesNoFile)
     FixedClock clock;
     ModalCatcher boxes;
     TMainForm form;
+    form.StationKnown = true;  // a pass is chosen for a known station only
     TLogForm log(&form);
     form.Settings->LogModes = 0;
     // A folder where the WAV should go: it can be neither deleted nor replaced.
@@ -236,6 +239,7 @@ TEST(MainFormRecorder, AShutdownDuringARecordingDiscardsItAndFreesEverythingOnce
     FixedClock clock;
     ModalCatcher boxes;
     TMainForm form;
+    form.StationKnown = true;  // a pass is chosen for a known station only
     form.Settings->LogModes = 0;
     form.NextPass = MakePass(600);
     form.RecButtonClick();
@@ -268,6 +272,7 @@ TEST(MainFormRecorder, ALiveWindowDecodesWhileRecordingAndTheWavIsWrittenBeforeT
     FixedClock clock;
     ModalCatcher boxes;
     TMainForm form;
+    form.StationKnown = true;  // a pass is chosen for a known station only
     form.Settings->LogModes = 0x2;  // decode while recording
     form.NextPass = MakePass(60);
     form.RecButtonClick();

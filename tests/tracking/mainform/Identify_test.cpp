@@ -127,6 +127,7 @@ TEST(IdentifyRecording, OneFittingPassIsTakenAndWrittenToTheRawFolder)
         SKIP_MISSING("missing " << kElementFile);
     // Far from 0 N 0 E, where a pass read without its station would be wrong.
     bench.form->Station = Berlin();
+    bench.form->StationKnown = true;
     const TSat pass = bench.HighPass();
     const QString wav = bench.Recording(pass);
     QDir(bench.form->Folders().GetKeplerArchiveDir()).removeRecursively();
@@ -162,6 +163,7 @@ TEST(IdentifyRecording, SeveralFitsAreOfferedInTheChooserAndCancelTakesNone)
     if (!bench.loaded)
         SKIP_MISSING("missing " << kElementFile);
     bench.form->Station = Berlin();
+    bench.form->StationKnown = true;
     const TSat pass = bench.HighPass();
     const QString wav = bench.Recording(pass);
     bench.Archive("SPARE-18.txt", pass);  // "SPARE 18" sorts after "NOAA 18"
@@ -190,6 +192,7 @@ TEST(IdentifyRecording, AnOpenedRecordingIsLabelledWithItsPass)
     if (!bench.loaded)
         SKIP_MISSING("missing " << kElementFile);
     bench.form->Station = Berlin();
+    bench.form->StationKnown = true;
     const TSat pass = bench.HighPass();
     const QString wav = bench.Recording(pass, 60);
     QDir().mkpath(bench.form->Folders().GetKeplerArchiveDir());
