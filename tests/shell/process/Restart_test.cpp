@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <signal.h>
 
 namespace {
 
@@ -110,9 +111,22 @@ TEST(Restart, AStartWhileTheLastCopyIsClosingRunsOnceThatCopyHasEnded)
     ASSERT_TRUE(first->waitForStarted(10000)) << first->errorString().toStdString();
     ASSERT_TRUE(WaitFor([&] { return MainWindowShown(*first); })) << "the first copy shows its window";
 
+    // Held in its closing (it has stopped listening but keeps the name) for
+    // as long as the test needs to see the second start wait.
     ASSERT_TRUE(CloseMainWindow(*first));
+    ASSERT_EQ(::kill(pid_t(first->processId()), SIGSTOP), 0);
+    auto resume = qScopeGuard([&] { ::kill(pid_t(first->processId()), SIGCONT); });
     second = Start(runtime.path());
     ASSERT_TRUE(second->waitForStarted(10000)) << second->errorString().toStdString();
+    EXPECT_TRUE(WaitFor([&] {
+        for (const TXWindow& window : VisibleWindowsOf(second->processId()))
+            if (window.Title == "Orvanta")
+                return true;
+        return !Running(*second);
+    }, 30000) && Running(*second)) << "the second start says that it waits";
+    EXPECT_FALSE(MainWindowShown(*second));
+    ::kill(pid_t(first->processId()), SIGCONT);
+    resume.dismiss();
     ASSERT_TRUE(Running(*first)) << "the second start came while the first copy was closing";
 
     EXPECT_TRUE(first->waitForFinished(60000)) << "the first copy ends";
