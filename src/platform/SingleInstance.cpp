@@ -22,10 +22,14 @@ namespace {
 
 // A start message is a short name; anything longer is not one of ours.
 constexpr qsizetype kMaxMessageBytes = 256;
-// Connections waiting for their message at once; more are refused.
+// Connections waiting for their message at once; a further one takes the
+// place of the oldest, so peers that connect and never speak cannot shut the
+// starts out.
 constexpr std::size_t kMaxConnections = 8;
-// The one byte a copy answers with when it took a message.
+// The one byte a copy answers with: it took the message, or it did not (it
+// is closing). A copy of an older make answers nothing and closes: it took it.
 constexpr char kTaken = '+';
+constexpr char kRefused = '-';
 
 QString SystemError(int code)
 {
@@ -48,21 +52,17 @@ bool FillAddress(const QString& path, sockaddr_un& address)
 struct TSingleInstance::Connection {
     QSocketNotifier* notifier = nullptr;  // owned by home_
     QByteArray data;
+    quint64 serial = 0;  // order of acceptance
 };
 
 TSingleInstance::TSingleInstance(const QString& name, const QString& folder) : name_(name), folder_(folder) {}
 
 TSingleInstance::~TSingleInstance()
 {
+    // The socket goes while the lock is still held, so this can never remove
+    // the socket of a copy that starts next.
+    StopListening();
     home_.reset();  // the notifiers go before their descriptors
-    for (const auto& entry : connections_)
-        ::close(entry.first);
-    if (listenFd_ >= 0) {
-        ::close(listenFd_);
-        // Removed while the lock is still held, so it can never remove the
-        // socket of a copy that starts next.
-        ::unlink(QFile::encodeName(socketPath_).constData());
-    }
     if (lockFd_ >= 0)
         ::close(lockFd_);
 }
@@ -143,17 +143,6 @@ TSingleInstance::TClaim TSingleInstance::Claim()
     return First;
 }
 
-TSingleInstance::TClaim TSingleInstance::ClaimWithin(int waitMs)
-{
-    const QDeadlineTimer deadline(waitMs);
-    for (;;) {
-        const TClaim claim = Claim();
-        if (claim != Running || deadline.hasExpired())
-            return claim;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-}
-
 void TSingleInstance::StopListening()
 {
     if (listenFd_ < 0)
@@ -162,9 +151,12 @@ void TSingleInstance::StopListening()
     // off, not deleted, before their descriptors close; they go with home_.
     for (QSocketNotifier* notifier : home_->findChildren<QSocketNotifier*>())
         notifier->setEnabled(false);
-    // A start waiting in the queue or for an answer sees its connection end.
-    for (const auto& entry : connections_)
+    // A start waiting for an answer hears no; one still in the queue sees
+    // its connection end.
+    for (const auto& entry : connections_) {
+        ::send(entry.first, &kRefused, 1, MSG_NOSIGNAL);
         ::close(entry.first);
+    }
     connections_.clear();
     ::close(listenFd_);
     listenFd_ = -1;
@@ -228,10 +220,14 @@ bool TSingleInstance::Signal(const QString& message, int waitMs, int answerMs)
     do
         n = ::recv(fd, &reply, 1, 0);
     while (n < 0 && errno == EINTR);
+    const int code = errno;
     ::close(fd);
-    if (n == 1 && reply == kTaken)
+    if ((n == 1 && reply == kTaken) || n == 0)
         return true;
-    error_ = QString("The running copy at %1 did not take the message: it is closing").arg(socketPath_);
+    if (n == 1)
+        error_ = QString("The running copy at %1 did not take the message: it is closing").arg(socketPath_);
+    else
+        error_ = QString("The running copy at %1 stopped listening: %2").arg(socketPath_, SystemError(code));
     return false;
 }
 
@@ -242,10 +238,14 @@ void TSingleInstance::Accept()
         if (fd < 0)
             return;  // EAGAIN: all taken; anything else: the next round retries
         if (connections_.size() >= kMaxConnections) {
-            ::close(fd);
-            continue;
+            const auto oldest = std::min_element(connections_.begin(), connections_.end(), [](const auto& a, const auto& b) {
+                return a.second->serial < b.second->serial;
+            });
+            ::send(oldest->first, &kRefused, 1, MSG_NOSIGNAL);
+            Drop(oldest->first);
         }
         auto connection = std::make_unique<Connection>();
+        connection->serial = ++accepted_;
         connection->notifier = new QSocketNotifier(fd, QSocketNotifier::Read, home_.get());
         QObject::connect(connection->notifier, &QSocketNotifier::activated, home_.get(), [this, fd] { ReadFrom(fd); });
         connections_[fd] = std::move(connection);
@@ -263,8 +263,10 @@ void TSingleInstance::ReadFrom(int fd)
         const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
         if (n > 0) {
             it->second->data.append(chunk, n);
-            if (it->second->data.size() > kMaxMessageBytes)
+            if (it->second->data.size() > kMaxMessageBytes) {
+                ::send(fd, &kRefused, 1, MSG_NOSIGNAL);
                 return Drop(fd);
+            }
             continue;
         }
         if (n < 0 && errno == EINTR)
@@ -272,12 +274,11 @@ void TSingleInstance::ReadFrom(int fd)
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
             return;
         // End of the message (or a broken sender: nothing to deliver). The
-        // sender hears whether it was taken; without an answer it knows this
-        // copy could not take it.
+        // sender hears whether it was taken.
         const QByteArray message = it->second->data;
         const bool taken = n == 0 && !message.isEmpty() && OnMessage && OnMessage(QString::fromUtf8(message));
-        if (taken && connections_.count(fd))
-            ::send(fd, &kTaken, 1, MSG_NOSIGNAL);
+        if (connections_.count(fd))
+            ::send(fd, taken ? &kTaken : &kRefused, 1, MSG_NOSIGNAL);
         Drop(fd);
         return;
     }

@@ -7,13 +7,17 @@
 // start in that time waits for it and then runs by itself, on the records
 // the closing copy saved. A name left by a crash is reclaimed: the kernel
 // drops a dead process's lock, and the next first copy replaces the socket
-// file.
+// file. What a start does with these answers is DecideStart's
+// (StartDecision.h).
+//
+// The exchange on the socket, one connection a start:
+//   -> "OneAPTInstance", then the start's end of the stream closes
+//   <- '+' taken | '-' not taken (closing) | nothing, closed (a copy of an
+//      older make, which takes every message without answering)
 //
 //   TSingleInstance instance("APTInstance");
-//   TSingleInstance::TClaim claim = instance.Claim();
-//   if (claim == TSingleInstance::Running && instance.Signal("OneAPTInstance")) return 0;
-//   if (claim == TSingleInstance::Running) claim = instance.ClaimWithin(60000);  // the other copy is closing
 //   instance.OnMessage = [](const QString& m) { ... bring the window to the front ...; return true; };
+//   if (instance.Claim() == TSingleInstance::Running && instance.Signal("OneAPTInstance")) return 0;
 #include <QString>
 #include <functional>
 #include <map>
@@ -37,13 +41,12 @@ public:
     // thread's event loop). Running: another copy owns it. Failed: see
     // ErrorText; the program may run on without the single-instance check.
     TClaim Claim();
-    // Claim, repeated until the name is free or waitMs have passed.
-    TClaim ClaimWithin(int waitMs);
     // From a copy that found another running: hands message to it, waiting
     // up to waitMs for a copy that is still starting to listen. True when
-    // that copy took it, or is too busy to answer within answerMs (it reads
-    // the message when it is free again); false when it refused it, stopped
-    // listening or cannot be reached (see ErrorText).
+    // that copy took it, closed without an answer (an older make), or is
+    // too busy to answer within answerMs (it reads the message when it is
+    // free again); false when it refused it, stopped listening or cannot be
+    // reached (see ErrorText).
     bool Signal(const QString& message, int waitMs = 2000, int answerMs = 10000);
     // For a copy that is closing: takes no more messages (a start that is
     // waiting for an answer hears none) but keeps the name until this
@@ -51,7 +54,10 @@ public:
     void StopListening();
 
     // Runs on the claiming thread for each message another start sends;
-    // returns whether this copy takes it.
+    // returns whether this copy takes it. Set it before anything that may
+    // run an event loop (a box while the main window is made): a message
+    // read without it is refused, and the start then waits for a copy that
+    // is not closing.
     std::function<bool(const QString& message)> OnMessage;
 
     QString ErrorText() const { return error_; }
@@ -74,4 +80,5 @@ private:
     std::unique_ptr<QObject> home_;  // parent of the notifiers, on the claiming thread
     QSocketNotifier* listenNotifier_ = nullptr;  // owned by home_
     std::map<int, std::unique_ptr<Connection>> connections_;
+    quint64 accepted_ = 0;
 };

@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -212,9 +213,9 @@ TEST(SingleInstance, ACopyThatIsClosingTakesNoMessageAndTheNextStartRunsOnceItHa
     // It keeps the name until it ends, so the records it saves while closing
     // are there for the next copy; then the next start has it.
     TSingleInstance next("APTInstance", dir.path());
-    EXPECT_EQ(next.ClaimWithin(200), TSingleInstance::Running);
+    EXPECT_EQ(next.Claim(), TSingleInstance::Running);
     first.reset();
-    EXPECT_EQ(next.ClaimWithin(10000), TSingleInstance::First);
+    EXPECT_EQ(next.Claim(), TSingleInstance::First);
 }
 
 TEST(SingleInstance, ACopyTooBusyToAnswerIsStillTakenToHaveTheMessage)
@@ -231,4 +232,32 @@ TEST(SingleInstance, ACopyTooBusyToAnswerIsStillTakenToHaveTheMessage)
     TSingleInstance second("APTInstance", dir.path());
     EXPECT_TRUE(second.Signal("OneAPTInstance", 2000, 100));
     EXPECT_TRUE(PumpUntil([&] { return !received.isEmpty(); }, 5000)) << "read once the copy is free";
+}
+
+TEST(SingleInstance, PeersThatConnectAndNeverSpeakDoNotShutAStartOut)
+{
+    QTemporaryDir dir;
+    TSingleInstance first("APTInstance", dir.path());
+    ASSERT_EQ(first.Claim(), TSingleInstance::First);
+    QStringList received;
+    first.OnMessage = [&](const QString& m) {
+        received << m;
+        return true;
+    };
+    // More silent connections than the copy keeps at once.
+    std::vector<int> silent;
+    for (int i = 0; i < 12; ++i) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, QFile::encodeName(first.SocketPath()).constData(), sizeof address.sun_path - 1);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        silent.push_back(fd);
+        PumpMessages(10);
+    }
+    const TSecondStart second = StartAgain(dir.path());
+    EXPECT_TRUE(second.Taken) << second.Error.toStdString();
+    EXPECT_EQ(received, QStringList{"OneAPTInstance"});
+    for (int fd : silent)
+        ::close(fd);
 }
