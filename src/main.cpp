@@ -1,7 +1,6 @@
 // Orvanta: a receiving station for the APT images of the NOAA weather satellites.
 #include "imaging/ui/LUTDlg.h"
 #include "imaging/ui/LUTEdDlg.h"
-#include "platform/ProcessLog.h"
 #include "platform/ProgramFolder.h"
 #include "platform/RegistryStore.h"
 #include "platform/SingleInstance.h"
@@ -52,10 +51,6 @@ int main(int argc, char** argv)
     };
     mainForm.OnClosing = [&instance] { instance.StopListening(); };
     TLogForm logForm(&mainForm);
-    // Engine entries reach the log on the window's thread, from any thread.
-    SetProcessLogSink([&logForm](const QString& message, const QStringList& lines) {
-        QMetaObject::invokeMethod(&logForm, [&logForm, message, lines] { logForm.AddEntry(message, lines); });
-    });
     TLUTDlg lutDlg(&mainForm);
     TLUTEdDlg lutEdDlg(&mainForm);
     TLogDlg logDlg(&mainForm);
@@ -70,7 +65,5 @@ int main(int argc, char** argv)
     // Once the window is up: why recording is off, the station a new user
     // sets first, and where element sets come from.
     QTimer::singleShot(0, &mainForm, &TMainForm::StartupGuide);
-    const int code = app.exec();
-    SetProcessLogSink({});
-    return code;
+    return app.exec();
 }
