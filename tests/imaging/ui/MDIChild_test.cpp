@@ -261,7 +261,7 @@ TEST_F(MDIChildViews, SavedImagesReadBackThroughMagickCore)
     QFile file(path);
     file.open(QIODevice::ReadOnly);
     EXPECT_EQ(file.readAll(), before);
-    EXPECT_FALSE(QFileInfo::exists(path + ".tmp"));
+    EXPECT_EQ(QDir(testenv::ProgramDir()).entryList({"saved.png*.tmp"}, QDir::Files), QStringList());
 }
 
 // The gamma setting is in the pixels, which are saved as shown: a colour tag
