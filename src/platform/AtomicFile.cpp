@@ -1,12 +1,45 @@
 #include "platform/AtomicFile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+constexpr char kTemporarySuffix[] = ".XXXXXX.tmp";
+constexpr int kSuffixAfterPattern = 4;  // ".tmp", after the X's mkostemps fills in
+
+QString SystemReason()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+mode_t ModeOf(QFileDevice::Permissions permissions)
+{
+    const unsigned p = permissions.toInt();
+    const unsigned owner = ((p >> 12) | (p >> 8)) & 7;  // the owner's and the user's bits are the same on Linux
+    return mode_t(owner << 6 | ((p >> 4) & 7) << 3 | (p & 7));
+}
+
+// The temporary's name: the final name, shortened when the suffix would make
+// it longer than a name may be.
+QByteArray TemporaryTemplate(const QString& finalPath)
+{
+    const QFileInfo info(finalPath);
+    QString name = info.fileName();
+    while (!name.isEmpty() && QFile::encodeName(name).size() + qsizetype(sizeof kTemporarySuffix) - 1 > NAME_MAX)
+        name.chop(1);
+    return QFile::encodeName(info.dir().filePath(name)) + kTemporarySuffix;
+}
+
+}  // namespace
 
 bool WriteFileAtomically(const QString& path, const QByteArray& data, QString& error,
                          QFileDevice::Permissions permissions)
@@ -16,37 +49,54 @@ bool WriteFileAtomically(const QString& path, const QByteArray& data, QString& e
         error = QString("Unable to create the folder %1").arg(folder);
         return false;
     }
-    const QString temporary = path + ".tmp";
-    QString reason;
-    if (!WriteTemporaryFile(temporary, data, reason, permissions)) {
+    QString temporary, reason;
+    if (!WriteTemporaryFile(path, data, temporary, reason, permissions)) {
         error = QString("Unable to write %1: %2").arg(path, reason);
         return false;
     }
     return ReplaceFile(temporary, path, error);
 }
 
-bool WriteTemporaryFile(const QString& temporaryPath, const QByteArray& data, QString& reason,
+bool CreateTemporaryFile(const QString& finalPath, QFile& file, QString& temporaryPath, QString& reason,
+                         QFileDevice::Permissions permissions)
+{
+    // mkostemps creates the file with O_EXCL: an existing name, a link
+    // included, is refused and another name tried. The file starts 0600,
+    // so no one else can open it before its own mode is set.
+    QByteArray name = TemporaryTemplate(finalPath);
+    const int fd = ::mkostemps(name.data(), kSuffixAfterPattern, O_CLOEXEC);
+    if (fd < 0) {
+        reason = SystemReason();
+        return false;
+    }
+    temporaryPath = QFile::decodeName(name);
+    if (::fchmod(fd, ModeOf(permissions)) != 0) {
+        reason = SystemReason();
+        ::close(fd);
+        ::unlink(name.constData());
+        return false;
+    }
+    if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        reason = file.errorString();
+        ::close(fd);
+        ::unlink(name.constData());
+        return false;
+    }
+    return true;
+}
+
+bool WriteTemporaryFile(const QString& finalPath, const QByteArray& data, QString& temporaryPath, QString& reason,
                         QFileDevice::Permissions permissions)
 {
-    QFile file(temporaryPath);
-    // A new temporary is made with the permissions; one left behind by an
-    // earlier run is set to them before it takes the data.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered, permissions)) {
-        reason = file.errorString();
+    QFile file;
+    if (!CreateTemporaryFile(finalPath, file, temporaryPath, reason, permissions))
         return false;
-    }
-    if (!file.setPermissions(permissions)) {
-        reason = file.errorString();
-        file.close();
-        QFile::remove(temporaryPath);
-        return false;
-    }
     bool written = WriteWhole(file, data.constData(), data.size());
     if (!written)
         reason = file.errorString();
     else if (::fsync(file.handle()) != 0) {
         written = false;
-        reason = QString::fromLocal8Bit(std::strerror(errno));
+        reason = SystemReason();
     }
     file.close();
     if (!written)
@@ -69,7 +119,7 @@ bool WriteWhole(QFileDevice& file, const char* data, qint64 size)
 bool ReplaceFile(const QString& temporaryPath, const QString& finalPath, QString& error)
 {
     if (std::rename(QFile::encodeName(temporaryPath).constData(), QFile::encodeName(finalPath).constData()) != 0) {
-        error = QString("Unable to replace %1: %2").arg(finalPath, QString::fromLocal8Bit(std::strerror(errno)));
+        error = QString("Unable to replace %1: %2").arg(finalPath, SystemReason());
         QFile::remove(temporaryPath);
         return false;
     }

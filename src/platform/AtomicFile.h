@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QFile>
 #include <QFileDevice>
 #include <QString>
 
@@ -7,25 +8,32 @@
 // writable by its owner only.
 inline constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
-// Writes data to path + ".tmp", flushes it to disk and renames it over path,
-// so a reader sees the old file or the new one, never half of one. Missing
-// parent folders are made. The new file has permissions whatever the old one
-// had, so a file written kOwnerOnly is tightened on its next write. On
-// failure the old file is untouched and error names the path and the
-// system's reason.
+inline constexpr QFileDevice::Permissions kReadableByAll =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+
+// Writes data to a new temporary file beside path, flushes it to disk and
+// renames it over path, so a reader sees the old file or the new one, never
+// half of one. Missing parent folders are made. The new file has
+// permissions whatever the old one had, so a file written kOwnerOnly is
+// tightened on its next write. On failure the old file is untouched and
+// error names the path and the system's reason.
 bool WriteFileAtomically(const QString& path, const QByteArray& data, QString& error,
-                         QFileDevice::Permissions permissions = QFileDevice::ReadOwner |
-                                                                QFileDevice::WriteOwner |
-                                                                QFileDevice::ReadGroup |
-                                                                QFileDevice::ReadOther);
+                         QFileDevice::Permissions permissions = kReadableByAll);
+
+// Makes a new, empty file beside finalPath ("<name>.XXXXXX.tmp", a name no
+// file had) with permissions from the start, and opens it in file for
+// writing; temporaryPath is its name. Nothing that exists is ever opened: a
+// temporary left behind by an earlier run, or a link put in its place, is
+// neither written nor followed. On failure reason holds the system's words.
+bool CreateTemporaryFile(const QString& finalPath, QFile& file, QString& temporaryPath, QString& reason,
+                         QFileDevice::Permissions permissions = kReadableByAll);
 
 // The first half of WriteFileAtomically, for a caller that names its own
-// temporary and its failures: writes data to temporaryPath, which has
-// permissions before any byte is in it, and flushes it to disk. On failure the temporary is removed and reason holds the system's
-// words alone.
-bool WriteTemporaryFile(const QString& temporaryPath, const QByteArray& data, QString& reason,
-                        QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                               QFileDevice::ReadGroup | QFileDevice::ReadOther);
+// failures: writes data to a new temporary file beside finalPath (as
+// CreateTemporaryFile) and flushes it to disk. On failure nothing is left
+// behind and reason holds the system's words alone.
+bool WriteTemporaryFile(const QString& finalPath, const QByteArray& data, QString& temporaryPath, QString& reason,
+                        QFileDevice::Permissions permissions = kReadableByAll);
 
 // Writes all of data to file. The system may take part of a write and
 // refuse the rest (the disk filled, the file reached its limit) without a

@@ -1,6 +1,7 @@
 #include "platform/RegistryStore.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/OwnerOnly.h"
 
 #include <QDir>
 #include <QFile>
@@ -97,8 +98,10 @@ void TRegistryStore::Load()
     QString error;
     if (!file.open(QIODevice::ReadOnly)) {
         error = file.errorString();
-    } else if (Parse(file.readAll(), error)) {
-        return;
+    } else {
+        RestrictToOwner(file);  // it may hold the FTP password; one kept aside below is tightened too
+        if (Parse(file.readAll(), error))
+            return;
     }
     file.close();
     keys_.clear();

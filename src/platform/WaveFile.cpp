@@ -74,10 +74,10 @@ bool WriteWaveFile(const QString& path, const TWaveFormat& format, const std::ui
         error = QString("Unable to write %1: the folder %2 does not exist").arg(path, folder);
         return false;
     }
-    const QString temporary = path + ".tmp";
-    QFile file(temporary);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-        error = QString("Unable to write %1: %2").arg(temporary, file.errorString());
+    QFile file;
+    QString temporary, reason;
+    if (!CreateTemporaryFile(path, file, temporary, reason)) {
+        error = QString("Unable to write %1: %2").arg(path, reason);
         return false;
     }
     const QByteArray header = Header(format, byteCount);
@@ -94,7 +94,7 @@ bool WriteWaveFile(const QString& path, const TWaveFormat& format, const std::ui
     written = writeError.isEmpty();
     file.close();
     if (!written) {
-        error = QString("Unable to write %1: %2").arg(temporary, writeError);
+        error = QString("Unable to write %1: %2").arg(path, writeError);
         QFile::remove(temporary);
         return false;
     }

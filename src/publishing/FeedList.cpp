@@ -4,6 +4,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/CNumbers.h"
 #include "platform/OneLine.h"
+#include "platform/OwnerOnly.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -138,6 +139,7 @@ int ReadFeedList(const QString& path, const QString& cacheDir, const TFeedReceiv
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return 0;
+    RestrictToOwner(file);  // a feed's URL may hold a password
     QBuffer text;
     text.setData(file.read(kFeedListMaxBytes));
     text.open(QIODevice::ReadOnly);

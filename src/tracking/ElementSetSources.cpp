@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/OneLine.h"
+#include "platform/OwnerOnly.h"
 
 #include <QFile>
 #include <cerrno>
@@ -65,6 +66,8 @@ QList<QByteArray> ReadLines(const QString& path, bool& opened)
 {
     QFile file(path);
     opened = file.open(QIODevice::ReadOnly);
+    if (opened)
+        RestrictToOwner(file);  // a URL may hold a password
     QList<QByteArray> lines;
     while (opened && !file.atEnd()) {
         QByteArray line = file.readLine();

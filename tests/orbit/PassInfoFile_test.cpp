@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -88,7 +89,8 @@ TEST_F(PassInfoFile, WrittenInItsFormat)
     ASSERT_TRUE(pass.WritePassInfoFile("h", path, &berlin, 1));
     EXPECT_TRUE(ReadAll(path).contains("\n9270.500000, " +
                                        TSat::DayNumberToText(9270.5, 12).toLatin1() + " UTC\n"));
-    EXPECT_FALSE(QFile::exists(path + ".tmp"));
+    EXPECT_EQ(QFileInfo(path).dir().entryList({QFileInfo(path).fileName() + "*.tmp"}, QDir::Files), QStringList())
+        << "no temporary is left";
 }
 
 TEST_F(PassInfoFile, ReadBackInAnySectionOrder)

@@ -1,13 +1,12 @@
 #include "platform/AtomicFile.h"
 #include "platform/WaveFile.h"
+#include "support/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <csignal>
 #include <sndfile.h>
-#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -31,27 +30,6 @@ QStringList FilesIn(const QString& folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
 }
-
-// While it lives, no file of this process can grow past limitBytes: the
-// system takes a write up to the limit and refuses the rest, as a disk that
-// fills part-way through does.
-struct FileSizeLimit {
-    explicit FileSizeLimit(rlim_t limitBytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &saved);
-        rlimit lowered = saved;
-        lowered.rlim_cur = limitBytes;
-        setrlimit(RLIMIT_FSIZE, &lowered);
-        oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, oldHandler);
-    }
-    rlimit saved{};
-    void (*oldHandler)(int) = nullptr;
-};
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 // and long lines, the built-in feeds, and the atomic save.
 #include "FeedTestSupport.h"
 #include "publishing/FeedList.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -320,12 +321,16 @@ TEST(FeedList, FailedSaveKeepsTheOldListAndSaysWhy)
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     const QByteArray before = old.readAll();
     old.close();
-    // A folder where the temporary file would go: the write cannot start.
-    ASSERT_TRUE(QDir().mkpath(path + ".tmp/blocker"));
+    // The disk fills before the new list is whole.
     TFeedInfo f;
     f.URL = "http://new.example/";
-    EXPECT_FALSE(WriteFeedList(path, {{&f, f.GetURL()}}, "v", error));
-    EXPECT_TRUE(error.contains(path)) << error.toStdString();
+    bool written = true;
+    {
+        FileSizeLimit limit(16);
+        written = WriteFeedList(path, {{&f, f.GetURL()}}, "v", error);
+    }
+    EXPECT_FALSE(written);
+    EXPECT_TRUE(error.contains(path) && error.contains("File too large")) << error.toStdString();
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), before);
 }

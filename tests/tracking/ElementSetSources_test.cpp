@@ -1,5 +1,6 @@
 // The element-set source list files, their defaults, and the archive's
 // naming and moving of a downloaded archive document.
+#include "support/FileSizeLimit.h"
 #include "support/TestEnv.h"
 #include "tracking/ElementSetSources.h"
 
@@ -119,11 +120,18 @@ TEST(ElementSetSources, WritingSkipsRowsWithoutURLAndReadsBack)
     EXPECT_EQ(Describe(ReadSourceList(path, TSourceKind::CurrentData)).toStdString(),
               "http://a/x.txt|N/A||No / http://b/y.txt|Wed, 21 Sep 2005 14:05:09 GMT|Weather|Yes");
 
-    // A list that cannot be written leaves the old file as it was.
-    QDir().mkpath(path + ".tmp");
-    EXPECT_FALSE(WriteSourceList(path, {}, TSourceKind::CurrentData, "Orvanta 1.0", error));
-    EXPECT_FALSE(error.isEmpty());
+    // A list that cannot be written whole (the disk is full) leaves the old
+    // file as it was, and says why.
+    bool written = true;
+    {
+        FileSizeLimit limit(16);
+        written = WriteSourceList(path, {}, TSourceKind::CurrentData, "Orvanta 1.0", error);
+    }
+    EXPECT_FALSE(written);
+    EXPECT_TRUE(error.contains(path) && error.contains("File too large")) << error.toStdString();
     EXPECT_EQ(ReadAll(path), text);
+    EXPECT_EQ(QDir(testenv::ProgramDir() + "out").entryList(QDir::Files), QStringList{"kepurl.txt"})
+        << "no temporary left";
 }
 
 TEST(ElementSetSources, DefaultsFetchOnlyTheFirstCurrentSource)

@@ -61,14 +61,14 @@ QString LibraryReason(const ExceptionInfo& exception)
     return reason.trimmed();
 }
 
-// Writes data to path + ".tmp", flushes it to disk and renames it over path.
-// The folder must exist: a Save As never makes folders the user did not
-// choose. On failure nothing is left behind and reason holds the system's
-// words.
+// Writes data to a new temporary file beside path, flushes it to disk and
+// renames it over path. The folder must exist: a Save As never makes folders
+// the user did not choose. On failure nothing is left behind and reason
+// holds the system's words.
 bool WriteImageFile(const QString& path, const QByteArray& data, QString& reason)
 {
-    const QString temporaryPath = path + ".tmp";
-    return WriteTemporaryFile(temporaryPath, data, reason) && ReplaceFile(temporaryPath, path, reason);
+    QString temporaryPath;
+    return WriteTemporaryFile(path, data, temporaryPath, reason) && ReplaceFile(temporaryPath, path, reason);
 }
 
 // True when path lies inside folder (a path prefix, whole folder names only).

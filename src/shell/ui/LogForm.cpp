@@ -1,5 +1,6 @@
 #include "shell/ui/LogForm.h"
 
+#include "platform/ProcessLog.h"
 #include "shell/LogTime.h"
 #include "shell/StartupReport.h"
 #include "shell/ui/WindowState.h"
@@ -33,13 +34,21 @@ TLogForm::TLogForm(QWidget* parent)
     if (!LogForm)
         LogForm = this;
     FormCreate();
+    // The engine's entries, from any thread, are shown on this window's,
+    // after the start-up report.
+    if (LogForm == this)
+        SetProcessLogSink([this](const QString& message, const QStringList& lines) {
+            QMetaObject::invokeMethod(this, [this, message, lines] { AddEntry(message, lines); });
+        });
 }
 
 TLogForm::~TLogForm()
 {
     FormDestroy();
-    if (LogForm == this)
+    if (LogForm == this) {
+        SetProcessLogSink({});
         LogForm = nullptr;
+    }
 }
 
 void TLogForm::FormCreate()

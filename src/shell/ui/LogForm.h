@@ -1,7 +1,8 @@
 #pragma once
 // "Process information": the program's process log. Background work (the
 // tracker, the log writer, the uploader) appends entries here; there is no
-// log file. Worker threads append only through TThread::Synchronize.
+// log file. Worker threads append only through TThread::Synchronize. The
+// first log made takes the engine's entries (platform/ProcessLog.h).
 #include <QPlainTextEdit>
 #include <QStringList>
 #include <QWidget>

@@ -8,6 +8,7 @@
 #include "imaging/ui/OpenMagickImageDlg.h"
 #include "shell/RegistryHelpers.h"
 #include "shell/ui/MagickImage.h"
+#include "support/FileSizeLimit.h"
 #include "support/ModalCatcher.h"
 #include "support/TestEnv.h"
 
@@ -27,6 +28,7 @@
 #include <QToolButton>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -368,7 +370,8 @@ TEST_F(LUTEditor, AFailedSaveLeavesTheOldFileAndKeepsTheEditorWhereItWas)
     dlg.tb1->setValue(120);
     dlg.ApplyBtn->click();
     const QImage edited = dlg.Table;
-    ASSERT_TRUE(QDir().mkpath(path + ".tmp")) << "a folder in the way of the temporary file";
+    // The disk is full until the end of the New, Open and Exit cases below.
+    std::optional<FileSizeLimit> diskFull(std::in_place, 16);
     {
         ModalCatcher boxes;
         EXPECT_FALSE(dlg.SaveTable(path, false));
@@ -399,7 +402,7 @@ TEST_F(LUTEditor, AFailedSaveLeavesTheOldFileAndKeepsTheEditorWhereItWas)
         EXPECT_EQ(dlg.LUTFileName, path) << c.name;
         EXPECT_TRUE(dlg.Flags & leModified) << c.name;
     }
-    QDir().rmdir(path + ".tmp");
+    diskFull.reset();
     {
         ModalCatcher boxes(QMessageBox::Yes);
         dlg.CloseClick();

@@ -261,7 +261,7 @@ TEST_F(MDIChildViews, SavedImagesReadBackThroughMagickCore)
     QFile file(path);
     file.open(QIODevice::ReadOnly);
     EXPECT_EQ(file.readAll(), before);
-    EXPECT_FALSE(QFileInfo::exists(path + ".tmp"));
+    EXPECT_EQ(QDir(testenv::ProgramDir()).entryList({"saved.png*.tmp"}, QDir::Files), QStringList());
 }
 
 // The gamma setting is in the pixels, which are saved as shown: a colour tag
@@ -332,8 +332,8 @@ TEST(MDIChild, APictureOpenedWithAGammaTagIsSavedAsShown)
 TEST_F(MDIChildViews, AFailedSaveNamesTheChosenFileAndTheReason)
 {
     ASSERT_TRUE(child.ShowView(ivVideoB, 0));
-    const QString blocked = testenv::ProgramDir() + "blocked.png";
-    ASSERT_TRUE(QDir().mkpath(blocked + ".tmp"));  // the temporary name is taken by a folder
+    const QString notAFolder = testenv::ProgramDir() + "not a folder";
+    ASSERT_TRUE(QFile(notAFolder).open(QIODevice::WriteOnly));  // a file where the folder should be
     // The disk fills up part way (here: a file size limit, 0 for none).
     rlimit saved{};
     getrlimit(RLIMIT_FSIZE, &saved);
@@ -345,7 +345,7 @@ TEST_F(MDIChildViews, AFailedSaveNamesTheChosenFileAndTheReason)
     };
     struct Case { QString path; const char* reason; rlim_t limit; };
     const Case cases[] = {{testenv::ProgramDir() + "no such folder/x.png", "No such file or directory", 0},
-                          {blocked, "Is a directory", 0},
+                          {notAFolder + "/x.png", "Not a directory", 0},
                           {testenv::ProgramDir() + "full.png", "File too large", 200}};
     auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     for (const Case& c : cases) {

@@ -8,6 +8,7 @@
 #include "publishing/ui/RSSOleImage.h"
 #include "shell/RegistryHelpers.h"
 #include "shell/ui/LogForm.h"
+#include "support/FileSizeLimit.h"
 #include "support/ModalCatcher.h"
 #include "support/TestEnv.h"
 
@@ -292,11 +293,12 @@ TEST(RSSForm, FailedSaveIsReportedAndTheOldListKept)
     ASSERT_TRUE(WriteFile(list, old));
     auto reader = MakeReader();
     reader->AddFeedToolButtonClick();
-    // A folder where the temporary file would go: the write cannot start.
-    ASSERT_TRUE(QDir().mkpath(list + ".tmp"));
     ModalCatcher boxes;
     reader->show();
-    reader->close();
+    {
+        FileSizeLimit diskFull(16);
+        reader->close();
+    }
     EXPECT_EQ(ReadFile(list), old);
     ASSERT_EQ(boxes.Captions, QStringList({"Error: Unable to save the feed list!"}));
     EXPECT_TRUE(boxes.Texts.first().contains(list)) << boxes.Texts.first().toStdString();
