@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <fstream>
@@ -82,18 +83,22 @@ TMDIChild& Window()
 }
 
 // Runs the event loop until the window's image command has been taken in;
-// returns the longest time one round of events held the GUI thread, which is
-// how long the window could neither repaint nor take a click.
+// returns the longest gap between the beats of a 2 ms timer on the GUI
+// thread meanwhile: how long the window could neither repaint nor take a click.
 double WaitForCommand(TMDIChild& child)
 {
     double longestMs = 0;
-    QElapsedTimer round;
-    while (child.Command) {
-        round.start();
+    QElapsedTimer sinceBeat;
+    sinceBeat.start();
+    QTimer heartbeat;
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+        longestMs = std::max(longestMs, sinceBeat.nsecsElapsed() / 1e6);
+        sinceBeat.restart();
+    });
+    heartbeat.start(2);
+    while (child.Command)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        longestMs = std::max(longestMs, round.nsecsElapsed() / 1e6);
-    }
-    return longestMs;
+    return std::max(longestMs, sinceBeat.nsecsElapsed() / 1e6);
 }
 
 // Runs the command to its end, timed, then takes it back, untimed. The

@@ -1,5 +1,7 @@
 #include "imaging/ImageCommand.h"
 
+#include "imaging/MagickSupport.h"
+
 #include <algorithm>
 
 TImageCommand::TImageCommand(const ::Image* source, TImageMaker make)
@@ -43,8 +45,14 @@ void TImageCommand::Execute()
     if (made)
         SetImageProgressMonitor(made.get(), nullptr, nullptr);
     source_.reset();
-    if (!Terminated())
-        result_ = std::move(made);
+    if (!made || Terminated())
+        return;
+    // A failed conversion is left to the window, which converts again and reports it.
+    MagickExceptionPtr ignored(AcquireExceptionInfo());
+    const QImage picture = MagickToQImage(made.get(), ignored.get());
+    if (!picture.isNull())
+        picture_ = picture.convertToFormat(QImage::Format_RGB32);
+    result_ = std::move(made);
 }
 
 MagickBooleanType TImageCommand::Monitor(const char*, MagickOffsetType offset, MagickSizeType extent,

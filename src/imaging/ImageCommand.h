@@ -11,6 +11,7 @@
 #include "apt/MagickImage.h"
 #include "platform/Thread.h"
 
+#include <QImage>
 #include <atomic>
 #include <functional>
 
@@ -42,8 +43,12 @@ public:
     // How often the library has reported progress.
     int ProgressReports() const { return reports_.load(); }
 
-    // After Finished(): the new image, null when the call failed or was cancelled.
+    // After Finished(): the new image, null when the call failed or was
+    // cancelled, and the image as the display shows it (32-bit RGB), made on
+    // the thread too, since converting a large picture takes long; null when
+    // it could not be made there.
     MagickImagePtr TakeResult();
+    QImage TakePicture() { return std::move(picture_); }
     ExceptionInfo* Report() { return exception_.get(); }
 
 private:
@@ -55,6 +60,7 @@ private:
     MagickImagePtr source_;         // the command's own record of the picture
     TImageMaker make_;
     MagickImagePtr result_;         // written by the thread, taken after it finished
+    QImage picture_;                // likewise
     std::atomic<int> permille_{0};  // written by the thread
     std::atomic<int> reports_{0};   // written by the thread
     bool started_ = false;

@@ -177,8 +177,9 @@ public:
     QRect NormalizeSelection(int x, int y) const;
 
     // --- undo stack (MDIChildUndo.cpp) ---
-    // Makes image the window's picture and pushes the old one under caption.
-    bool PushUndo(MagickImagePtr image, const QString& caption);
+    // Makes image the window's picture and pushes the old one under caption;
+    // shown is the image as the display shows it, when already made.
+    bool PushUndo(MagickImagePtr image, const QString& caption, QImage shown = QImage());
     void UndoClick();
     // sender null (the teardown): only the records go.
     void ClearundolistClick(QObject* sender);
@@ -370,8 +371,8 @@ private:
     bool RunOnCopy(const std::function<bool(::Image*)>& change, const QString& caption);
     // A user's number from an input box; false when cancelled or no number.
     bool AskNumber(const QString& prompt, const QString& proposal, double& value);
-    // Shows Image again in place of a preview.
-    bool RedrawImage();
+    // Shows Image again in place of a preview (or shown, when already made from it).
+    bool RedrawImage(QImage shown = QImage());
     void EraseBand();
     QRubberBand* Band = nullptr;
     // The map part of pbMouseMove.

@@ -115,7 +115,7 @@ void TMDIChild::FinishImageCommand()
         return;
     }
     WaitCursor busy;
-    PushUndo(std::move(made), commandCaption_);
+    PushUndo(std::move(made), commandCaption_, command->TakePicture());
 }
 
 void TMDIChild::EnableEditMenus(bool enabled)
