@@ -63,6 +63,5 @@ MagickBooleanType TImageCommand::Monitor(const char*, MagickOffsetType offset, M
         const double share = static_cast<double>(std::max<MagickOffsetType>(offset, 0)) / static_cast<double>(extent);
         self->permille_ = static_cast<int>(std::min(share, 1.0) * 1000.0);
     }
-    self->reports_.fetch_add(1);
     return self->Terminated() ? MagickFalse : MagickTrue;
 }

@@ -40,8 +40,6 @@ public:
     // Of the current step of the call; steps (such as a rotation's shears)
     // each run from 0 to 1000.
     int ProgressPermille() const { return permille_.load(); }
-    // How often the library has reported progress.
-    int ProgressReports() const { return reports_.load(); }
 
     // After Finished(): the new image, null when the call failed or was
     // cancelled, and the image as the display shows it (32-bit RGB), made on
@@ -62,6 +60,5 @@ private:
     MagickImagePtr result_;         // written by the thread, taken after it finished
     QImage picture_;                // likewise
     std::atomic<int> permille_{0};  // written by the thread
-    std::atomic<int> reports_{0};   // written by the thread
     bool started_ = false;
 };
