@@ -1,13 +1,18 @@
 // Image operations of the image window on a picture the size of a 15-minute
 // pass (2080 x 1800, grey with grain): each command as the user runs it,
 // new picture, push onto the undo stack and the display bitmap made, and one
-// undo; and the memory a full stack of 21 steps holds.
+// undo; and the memory a full stack of 21 steps holds. Commands run on a
+// thread of their own: each is timed to its end, and gui_stall_ms says how
+// long the window was held meanwhile.
 #include "imaging/ui/MDIChild.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <fstream>
 #include <memory>
@@ -77,24 +82,49 @@ TMDIChild& Window()
     return *bench.child;
 }
 
-// Runs the command, timed, then takes it back, untimed.
+// Runs the event loop until the window's image command has been taken in;
+// returns the longest gap between the beats of a 2 ms timer on the GUI
+// thread meanwhile: how long the window could neither repaint nor take a click.
+double WaitForCommand(TMDIChild& child)
+{
+    double longestMs = 0;
+    QElapsedTimer sinceBeat;
+    sinceBeat.start();
+    QTimer heartbeat;
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+        longestMs = std::max(longestMs, sinceBeat.nsecsElapsed() / 1e6);
+        sinceBeat.restart();
+    });
+    heartbeat.start(2);
+    while (child.Command)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return std::max(longestMs, sinceBeat.nsecsElapsed() / 1e6);
+}
+
+// Runs the command to its end, timed, then takes it back, untimed. The
+// counter gui_stall_ms is the longest the GUI thread was held meanwhile.
 void TimeCommand(benchmark::State& state, const std::function<void(TMDIChild&)>& command)
 {
     TMDIChild& child = Window();
+    double stallMs = 0;
     for (auto _ : state) {
+        QElapsedTimer held;
+        held.start();
         command(child);
+        stallMs = std::max({stallMs, held.nsecsElapsed() / 1e6, WaitForCommand(child)});
         state.PauseTiming();
         child.UndoClick();
         state.ResumeTiming();
     }
     state.counters["steps"] = child.UndoList.Count;
+    state.counters["gui_stall_ms"] = stallMs;
 }
 
 void BM_FlipDisplayed(benchmark::State& state)
 {
     TimeCommand(state, [](TMDIChild& child) { child.Flip1->trigger(); });
 }
-BENCHMARK(BM_FlipDisplayed)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FlipDisplayed)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ResizeLanczosHalfDisplayed(benchmark::State& state)
 {
@@ -107,11 +137,27 @@ void BM_ResizeLanczosHalfDisplayed(benchmark::State& state)
 }
 BENCHMARK(BM_ResizeLanczosHalfDisplayed)->Unit(benchmark::kMillisecond);
 
+// Enhance > Enhance as the user runs it: on its own thread, then pushed and shown.
+void BM_EnhanceDisplayed(benchmark::State& state)
+{
+    TimeCommand(state, [](TMDIChild& child) { child.Enhance2->trigger(); });
+}
+BENCHMARK(BM_EnhanceDisplayed)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The library call alone, for comparison.
+void BM_EnhanceLibraryCall(benchmark::State& state)
+{
+    TMDIChild& child = Window();
+    for (auto _ : state)
+        MagickImagePtr enhanced(EnhanceImage(child.Image.get(), child.Exception.get()));
+}
+BENCHMARK(BM_EnhanceLibraryCall)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_MedianRadius3Displayed(benchmark::State& state)
 {
     TimeCommand(state, [](TMDIChild& child) { child.More2->trigger(); });
 }
-BENCHMARK(BM_MedianRadius3Displayed)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MedianRadius3Displayed)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Effect > Median filter and Reduce noise at the menu's radii 1, 3 and 5.
 void BM_NoiseFilterDisplayed(benchmark::State& state)
@@ -127,7 +173,8 @@ void BM_NoiseFilterDisplayed(benchmark::State& state)
 }
 BENCHMARK(BM_NoiseFilterDisplayed)
     ->ArgsProduct({{1, 0}, {1, 3, 5}})
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_UndoDisplayed(benchmark::State& state)
 {
@@ -135,6 +182,7 @@ void BM_UndoDisplayed(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         child.Flip1->trigger();
+        WaitForCommand(child);
         state.ResumeTiming();
         child.UndoClick();
     }
@@ -147,8 +195,10 @@ void BM_FullStackMemory(benchmark::State& state)
     for (auto _ : state) {
         child.ClearundolistClick(nullptr);
         const double before = ResidentBytes();
-        for (int step = 0; step < TMDIChild::kMaxUndo; ++step)
+        for (int step = 0; step < TMDIChild::kMaxUndo; ++step) {
             child.Flip1->trigger();
+            WaitForCommand(child);
+        }
         state.counters["stack_MB"] = (ResidentBytes() - before) / (1024.0 * 1024.0);
         state.counters["steps"] = child.UndoList.Count;
     }

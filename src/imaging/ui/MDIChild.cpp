@@ -2,7 +2,9 @@
 // progress panel and the pictures it paints.
 #include "imaging/ui/MDIChild.h"
 
+#include "imaging/ImageCommand.h"
 #include "imaging/LookupTables.h"
+#include "imaging/MagickLimits.h"
 #include "maps/EarthView.h"
 #include "imaging/MagickSupport.h"
 #include "orbit/Sat.h"
@@ -255,6 +257,12 @@ void TMDIChild::FormClose()
 
 void TMDIChild::CancelBtnClick()
 {
+    // During an image command the button cancels only the command.
+    if (Command) {
+        Command->Cancel();
+        LbStatus->setText("Cancelling");
+        return;
+    }
     StopAPTThread(4);
     if ((Flags & mcRecording) && MainForm) {
         MainForm->StateFlags |= msLiveWindowClosed;
@@ -275,6 +283,8 @@ void TMDIChild::Teardown()
     if (Flags & mcTornDown)
         return;
     Flags |= mcClosing | mcTornDown;
+    // Cancelled at the library's next progress report; its result is dropped.
+    Command.reset();
     StopAPTThread(4);
     ClearundolistClick(nullptr);
     DisplayBitmap = QImage();
@@ -422,8 +432,8 @@ void TMDIChild::ShowImageError(ExceptionInfo* exception)
     if (!exception || exception->severity == UndefinedException)
         return;
     const QString text = QString("%1\n%2\n%3")
-                             .arg(windowTitle(), QString::fromLocal8Bit(exception->reason),
-                                  QString::fromLocal8Bit(exception->description));
+                             .arg(windowTitle(), PlainMagickText(exception->reason),
+                                  PlainMagickText(exception->description));
     QMessageBox box(QMessageBox::Critical, "Error", text, QMessageBox::Ok, this);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     box.exec();
@@ -433,7 +443,7 @@ void TMDIChild::ShowImageError(ExceptionInfo* exception)
 bool TMDIChild::IsEditable() const
 {
     return !DisplayBitmap.isNull() && Image && ImageInfo && APT && (APT->Flags & aptComplete) &&
-           APT->StopFlags == 0;
+           APT->StopFlags == 0 && !Command;
 }
 
 void TMDIChild::UpdateScrollRange()

@@ -19,7 +19,9 @@
 // dialogs), MDIChildBand.cpp (the rubber band and the crop).
 //
 // Threads: GUI thread only. The processing thread reaches the window through
-// TAPTDisplay, each call made through TThread::Synchronize.
+// TAPTDisplay, each call made through TThread::Synchronize. An image command
+// runs on a thread of its own (TImageCommand) with its own record of the
+// picture; the window follows it with a timer and takes its result.
 #include "apt/APT.h"
 #include "apt/APTThread.h"
 #include "apt/MagickImage.h"
@@ -43,9 +45,11 @@ class QMenu;
 class QPushButton;
 class QRubberBand;
 class QScrollArea;
+class QTimer;
 class TAppFolders;
 class TEarthView;
 class TGraphicLabel;
+class TImageCommand;
 class TMDIChild;
 class TSat;
 
@@ -173,8 +177,9 @@ public:
     QRect NormalizeSelection(int x, int y) const;
 
     // --- undo stack (MDIChildUndo.cpp) ---
-    // Makes image the window's picture and pushes the old one under caption.
-    bool PushUndo(MagickImagePtr image, const QString& caption);
+    // Makes image the window's picture and pushes the old one under caption;
+    // shown is the image as the display shows it, when already made.
+    bool PushUndo(MagickImagePtr image, const QString& caption, QImage shown = QImage());
     void UndoClick();
     // sender null (the teardown): only the records go.
     void ClearundolistClick(QObject* sender);
@@ -232,6 +237,9 @@ public:
     std::unique_ptr<TSat> Pass;
     MagickImagePtr Image;
     MagickImageInfoPtr ImageInfo;
+    // The image command running on its own thread, null when none runs;
+    // while one runs the window takes no other edit (IsEditable is false).
+    std::unique_ptr<TImageCommand> Command;
     MagickExceptionPtr Exception;
     QImage DisplayBitmap;  // what the paint box shows
     TLineModulation LiveLineModulation;  // the live rows' enhancement
@@ -346,16 +354,25 @@ private:
     void BuildForm();
     void BuildMenus();
     void BuildEditMenus();
-    // Pushes the picture that make returns from the current one, or
-    // reports the library's failure; false when nothing was pushed.
+    // Starts making a new picture from the current one on a thread of its
+    // own, its progress in the gauge; when it ends the picture is pushed
+    // under caption, or the library's failure reported. A result of
+    // resultColumns x resultRows (0: the current size) that the library may
+    // not hold is refused at once. False when nothing was started.
     bool RunImageCommand(const std::function<::Image*(const ::Image*, ExceptionInfo*)>& make,
-                         const QString& caption);
+                         const QString& caption, std::size_t resultColumns = 0, std::size_t resultRows = 0);
+    // The gauge while the command runs; its end once it has finished.
+    void PollImageCommand();
+    void FinishImageCommand();
+    void EnableEditMenus(bool enabled);
+    QTimer* commandTimer_ = nullptr;
+    QString commandCaption_;
     // The same for a call that changes a copy of the picture in place.
     bool RunOnCopy(const std::function<bool(::Image*)>& change, const QString& caption);
     // A user's number from an input box; false when cancelled or no number.
     bool AskNumber(const QString& prompt, const QString& proposal, double& value);
-    // Shows Image again in place of a preview.
-    bool RedrawImage();
+    // Shows Image again in place of a preview (or shown, when already made from it).
+    bool RedrawImage(QImage shown = QImage());
     void EraseBand();
     QRubberBand* Band = nullptr;
     // The map part of pbMouseMove.

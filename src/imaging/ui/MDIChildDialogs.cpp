@@ -94,7 +94,7 @@ void TMDIChild::Resize1Click()
             return ResizeImage(image, static_cast<size_t>(width), static_cast<size_t>(height), filter, blur,
                                exception);
         },
-        "Undo Resize");
+        "Undo Resize", static_cast<std::size_t>(width), static_cast<std::size_t>(height));
 }
 
 void TMDIChild::Modulateandgammacorrect1Click()

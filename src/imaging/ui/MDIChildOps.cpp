@@ -1,18 +1,24 @@
 // The image operations of the Transform, Effect and Enhance menus. Each makes
-// a new picture through MagickCore and pushes the old one onto the undo
-// stack; a failing call leaves picture and stack as they were and is
-// reported at once.
+// a new picture through MagickCore on a thread of its own (TImageCommand)
+// and, when it is done, pushes the old one onto the undo stack; a failing or
+// cancelled call leaves picture and stack as they were, and a failure is
+// reported.
+#include "imaging/ImageCommand.h"
+#include "imaging/MagickLimits.h"
 #include "imaging/NeighbourhoodStatistic.h"
 #include "imaging/ui/MDIChild.h"
 #include "imaging/ui/WaitCursor.h"
 
 #include "platform/CNumbers.h"
+#include "shell/ui/GraphicLabel.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 
@@ -20,6 +26,9 @@ namespace {
 
 // The caption of the boxes that ask for a number.
 const QString kAskCaption = "Userdefined value ";
+
+// How often the gauge follows a running command.
+constexpr int kCommandPollMs = 50;
 
 // Reduce noise and median filter look at a square neighbourhood of 2r + 1
 // pixels; 0 lets MagickCore choose one. A radius beyond the picture changes
@@ -35,32 +44,91 @@ size_t NeighbourhoodWidth(double radius, const Image* image)
 }  // namespace
 
 bool TMDIChild::RunImageCommand(const std::function<::Image*(const ::Image*, ExceptionInfo*)>& make,
-                                const QString& caption)
+                                const QString& caption, std::size_t resultColumns, std::size_t resultRows)
 {
     if (!IsEditable())
         return false;
-    QApplication::processEvents();
-    MagickImagePtr made;
-    {
-        WaitCursor busy;
-        made.reset(make(Image.get(), Exception.get()));
+    const std::size_t columns = resultColumns ? resultColumns : Image->columns;
+    const std::size_t rows = resultRows ? resultRows : Image->rows;
+    const QString refusal = PictureSizeRefusal(columns, rows);
+    if (!refusal.isEmpty()) {
+        QMessageBox box(QMessageBox::Critical, "Error", QString("%1\n%2").arg(windowTitle(), refusal), QMessageBox::Ok,
+                        this);
+        box.exec();
+        return false;
     }
-    if (!made) {
-        if (Exception->severity == UndefinedException)
-            ThrowMagickException(Exception.get(), GetMagickModule(), ResourceLimitError, "Operation failed",
-                                 "`%s'", caption.toUtf8().constData());
+    auto command = std::make_unique<TImageCommand>(Image.get(), make);
+    if (!command->Start()) {
+        InheritException(Exception.get(), command->Report());
         ShowImageError(Exception.get());
         return false;
     }
-    WaitCursor busy;
-    PushUndo(std::move(made), caption);
+    Command = std::move(command);
+    commandCaption_ = caption;
+
+    LbTarget->setText(windowTitle());
+    LbPayload->setText(QString("%1 x %2 pixels").arg(columns).arg(rows));
+    LbStatus->setText(caption.startsWith("Undo ") ? caption.mid(5) : caption);
+    LbGaugePos->setText("0 %");
+    SetGaugeBar(0);
+    ShowProgress(true);
+    EnableEditMenus(false);
+    pb->setCursor(Qt::BusyCursor);
+    if (!commandTimer_) {
+        commandTimer_ = new QTimer(this);
+        connect(commandTimer_, &QTimer::timeout, this, &TMDIChild::PollImageCommand);
+    }
+    commandTimer_->start(kCommandPollMs);
     return true;
+}
+
+void TMDIChild::PollImageCommand()
+{
+    if (!Command) {
+        commandTimer_->stop();
+        return;
+    }
+    const int permille = Command->ProgressPermille();
+    SetGaugeBar(permille);
+    LbGaugePos->setText(QString("%1 %").arg(permille / 10));
+    if (Command->Finished())
+        FinishImageCommand();
+}
+
+void TMDIChild::FinishImageCommand()
+{
+    commandTimer_->stop();
+    Command->Wait();
+    const std::unique_ptr<TImageCommand> command = std::move(Command);
+    pb->unsetCursor();
+    ShowProgress(false);
+    EnableEditMenus(true);
+    if (command->Cancelled())
+        return;  // the picture and the undo stack stay as they were
+    MagickImagePtr made = command->TakeResult();
+    if (!made) {
+        InheritException(Exception.get(), command->Report());
+        if (Exception->severity == UndefinedException)
+            ThrowMagickException(Exception.get(), GetMagickModule(), ResourceLimitError, "Operation failed",
+                                 "`%s'", commandCaption_.toUtf8().constData());
+        ShowImageError(Exception.get());
+        return;
+    }
+    WaitCursor busy;
+    PushUndo(std::move(made), commandCaption_, command->TakePicture());
+}
+
+void TMDIChild::EnableEditMenus(bool enabled)
+{
+    for (QMenu* menu : {Edit1, Images1, Transform1, Effect1, Enhance1})
+        menu->setEnabled(enabled);
 }
 
 bool TMDIChild::RunOnCopy(const std::function<bool(::Image*)>& change, const QString& caption)
 {
     return RunImageCommand(
-        [this, &change](const ::Image* image, ExceptionInfo* exception) -> ::Image* {
+        // Runs later, on the command's thread: change is kept by value.
+        [change](const ::Image* image, ExceptionInfo* exception) -> ::Image* {
             MagickImagePtr copy(CloneImage(image, 0, 0, MagickTrue, exception));
             if (!copy)
                 return nullptr;
@@ -102,9 +170,14 @@ void TMDIChild::RotateClick(QAction* item)
         return;
     if (!(degrees > 0.0 && degrees < 360.0))
         return;
+    // The rotated picture fills the box around the turned rectangle.
+    const double radians = degrees * M_PI / 180.0;
+    const double cosine = std::fabs(std::cos(radians)), sine = std::fabs(std::sin(radians));
+    const double columns = static_cast<double>(Image->columns), rows = static_cast<double>(Image->rows);
     RunImageCommand([degrees](const ::Image* image,
                               ExceptionInfo* exception) { return RotateImage(image, degrees, exception); },
-                    "Undo Rotate");
+                    "Undo Rotate", static_cast<std::size_t>(std::ceil(columns * cosine + rows * sine)),
+                    static_cast<std::size_t>(std::ceil(columns * sine + rows * cosine)));
 }
 
 void TMDIChild::Chop1Click()

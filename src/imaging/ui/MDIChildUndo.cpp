@@ -10,7 +10,7 @@
 #include <QAction>
 #include <QApplication>
 
-bool TMDIChild::PushUndo(MagickImagePtr image, const QString& caption)
+bool TMDIChild::PushUndo(MagickImagePtr image, const QString& caption, QImage shown)
 {
     if (!Image || !image)
         return false;
@@ -24,7 +24,7 @@ bool TMDIChild::PushUndo(MagickImagePtr image, const QString& caption)
     Undo->setText(caption);
     Image = std::move(image);
 
-    const bool shown = RedrawImage();
+    const bool drawn = RedrawImage(std::move(shown));
     ShowImageError(Exception.get());
     // The picture has changed even when it could not be shown: closing
     // must still offer to save it.
@@ -33,15 +33,16 @@ bool TMDIChild::PushUndo(MagickImagePtr image, const QString& caption)
     UpdateUndoMenu();
     if (MainForm)
         MainForm->UpdateFileCommands(this, true);
-    return shown;
+    return drawn;
 }
 
-bool TMDIChild::RedrawImage()
+bool TMDIChild::RedrawImage(QImage shown)
 {
     DisplayBitmap = QImage();
-    QImage picture = MagickToQImage(Image.get(), Exception.get());
-    if (!picture.isNull())
-        DisplayBitmap = picture.convertToFormat(QImage::Format_RGB32);
+    if (shown.isNull())
+        shown = MagickToQImage(Image.get(), Exception.get());
+    if (!shown.isNull())
+        DisplayBitmap = shown.convertToFormat(QImage::Format_RGB32);
     UpdateScrollRange();
     pb->update();
     return !DisplayBitmap.isNull();

@@ -30,6 +30,9 @@ void ShowTopmostError(const QString& text, const QString& caption)
 
 bool TMDIChild::ShowView(int view, int flags)
 {
+    // A running image command works from the picture shown: it stays.
+    if (Command)
+        return false;
     if (LbStatus->isVisible() || GaugePanel->isVisible())
         ShowProgress(false);
     if (!APT || !(APT->Flags & aptComplete) || APT->Lines <= 0 || (view == View && !(flags & vfForce)))

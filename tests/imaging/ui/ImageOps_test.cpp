@@ -1,6 +1,7 @@
 #include "../ImageFixtures.h"
 #include "MainFormFixture.h"
 #include "ModalAnswer.h"
+#include "ImageCommandWait.h"
 #include "PictureSamples.h"
 #include "imaging/ui/MDIChild.h"
 #include "support/ModalCatcher.h"
@@ -66,13 +67,16 @@ TEST_F(ImageOps, TwentyTwoFlipsKeepTwentyOneStepsAndUndoingThemAllNeedsNoSave)
 {
     EXPECT_FALSE(child.Undo->isEnabled());
     child.Flip1->trigger();
+    WaitForImageCommand(child);
     const std::vector<unsigned short> afterFirst = Samples(child.Image.get());
     EXPECT_TRUE(child.Flags & mcModified);
     EXPECT_EQ(child.Undo->text(), "Undo Flip");
     EXPECT_TRUE(child.Undo->isEnabled());
     EXPECT_TRUE(child.Clearundolist->isEnabled());
-    for (int i = 1; i < 22; ++i)
+    for (int i = 1; i < 22; ++i) {
         child.Flip1->trigger();
+        WaitForImageCommand(child);
+    }
     EXPECT_EQ(child.UndoList.Count, 21);
 
     for (int i = 0; i < 21; ++i)
@@ -93,7 +97,9 @@ TEST_F(ImageOps, TwentyTwoFlipsKeepTwentyOneStepsAndUndoingThemAllNeedsNoSave)
 TEST_F(ImageOps, ClearingTheStackDropsEveryStepAndTheModifiedMark)
 {
     child.Flop1->trigger();
+    WaitForImageCommand(child);
     child.Flop1->trigger();
+    WaitForImageCommand(child);
     ASSERT_EQ(child.UndoList.Count, 2);
     const std::vector<unsigned short> current = Samples(child.Image.get());
     child.Clearundolist->trigger();
@@ -115,22 +121,24 @@ TEST_F(ImageOps, TransformsGiveExactSizesAndPixelPositions)
         const char* undoCaption;
     };
     const Case cases[] = {
-        {"flip", [&] { child.Flip1->trigger(); }, kWidth, kHeight,
+        {"flip", [&] { child.Flip1->trigger(); WaitForImageCommand(child); }, kWidth, kHeight,
          [](int x, int y) { return QPoint(x, kHeight - 1 - y); }, "Undo Flip"},
-        {"flop", [&] { child.Flop1->trigger(); }, kWidth, kHeight,
+        {"flop", [&] { child.Flop1->trigger(); WaitForImageCommand(child); }, kWidth, kHeight,
          [](int x, int y) { return QPoint(kWidth - 1 - x, y); }, "Undo Flop"},
-        {"rotate 90", [&] { child.N901->trigger(); }, kHeight, kWidth,
+        {"rotate 90", [&] { child.N901->trigger(); WaitForImageCommand(child); }, kHeight, kWidth,
          [](int x, int y) { return QPoint(y, kHeight - 1 - x); }, "Undo Rotate"},
-        {"rotate 180", [&] { child.N1801->trigger(); }, kWidth, kHeight,
+        {"rotate 180", [&] { child.N1801->trigger(); WaitForImageCommand(child); }, kWidth, kHeight,
          [](int x, int y) { return QPoint(kWidth - 1 - x, kHeight - 1 - y); }, "Undo Rotate"},
         {"crop by the band", [&] {
              child.Chop1->trigger();
              Drag(QPoint(25, 19), QPoint(5, 4));
+             WaitForImageCommand(child);
          },
          20, 15, [](int x, int y) { return QPoint(x + 5, y + 4); }, "Chop"},
         {"crop to beyond the left and top edges", [&] {
              child.Chop1->trigger();
              Drag(QPoint(12, 9), QPoint(-30, -8));
+             WaitForImageCommand(child);
          },
          12, 9, [](int x, int y) { return QPoint(x, y); }, "Chop"},
     };
@@ -159,6 +167,7 @@ TEST_F(ImageOps, TheBandCropsOnlyAfterChopAndOnlyWhenDrawn)
 {
     // Without "Chop" the band selects and crops nothing.
     Drag(QPoint(2, 2), QPoint(20, 20));
+    WaitForImageCommand(child);
     EXPECT_EQ(child.UndoList.Count, 0);
 
     // While dragged the band is on screen over the selection.
@@ -182,9 +191,11 @@ TEST_F(ImageOps, TheBandCropsOnlyAfterChopAndOnlyWhenDrawn)
     child.Chop1->trigger();
     ASSERT_EQ(child.ChopState, 0);
     Drag(QPoint(10, 10), QPoint(10, 10));
+    WaitForImageCommand(child);
     EXPECT_EQ(child.UndoList.Count, 0);
     EXPECT_EQ(child.ChopState, -1);
     Drag(QPoint(2, 2), QPoint(20, 20));
+    WaitForImageCommand(child);
     EXPECT_EQ(child.UndoList.Count, 0) << "disarmed after the click";
 }
 
@@ -192,6 +203,7 @@ TEST_F(ImageOps, ACroppedPictureIsSavedWithoutAPageOffset)
 {
     child.Chop1->trigger();
     Drag(QPoint(6, 4), QPoint(26, 18));
+    WaitForImageCommand(child);
     ASSERT_EQ(child.UndoList.Count, 1);
     ASSERT_EQ(child.Image->columns, 20u);
     const QString path = testenv::ProgramDir() + "cropped.png";
@@ -240,6 +252,7 @@ TEST_F(ImageOps, FiltersChangeThePictureAndUndoRestoresItExactly)
     std::vector<std::vector<unsigned short>> results;
     for (const Case& c : cases) {
         c.item->trigger();
+        WaitForImageCommand(child);
         ASSERT_EQ(child.UndoList.Count, 1) << c.name;
         EXPECT_EQ(child.Undo->text(), c.undoCaption) << c.name;
         const std::vector<unsigned short> changed = Samples(child.Image.get());
@@ -288,6 +301,7 @@ TEST_F(ImageOps, UserDefinedValuesAreAskedForAndCheckedFirst)
         });
         ModalCatcher boxes;
         c.item->trigger();
+        WaitForImageCommand(child);
         EXPECT_EQ(answer.Count, 1) << c.name;
         EXPECT_EQ(caption, "Userdefined value ") << c.name;
         EXPECT_EQ(child.UndoList.Count, c.pushed ? 1 : 0) << c.name;
@@ -318,6 +332,7 @@ TEST_F(ImageOps, ANegativeRadiusRunsAsZero)
         box->accept();
     });
     child.Define2->trigger();
+    WaitForImageCommand(child);
     ASSERT_EQ(child.UndoList.Count, 1);
     EXPECT_TRUE(Samples(child.Image.get()) == Samples(expected.get()));
 }
@@ -328,10 +343,13 @@ TEST_F(ImageOps, AFailingFlipIsReportedAtOnceAndChangesNothing)
     SetMagickResourceLimit(WidthResource, 10);
     ModalCatcher boxes;
     child.Flip1->trigger();
+    WaitForImageCommand(child);
     child.Flop1->trigger();
+    WaitForImageCommand(child);
     SetMagickResourceLimit(WidthResource, limit);
     EXPECT_EQ(boxes.Captions, QStringList({"Error", "Error"}));
-    EXPECT_TRUE(boxes.Texts.value(0).contains("width or height exceeds limit")) << boxes.Texts.join("|").toStdString();
+    EXPECT_TRUE(boxes.Texts.value(0).contains("40 x 30 pixels is wider than the image library allows: at most 10 pixels"))
+        << boxes.Texts.join("|").toStdString();
     EXPECT_EQ(child.UndoList.Count, 0);
     EXPECT_FALSE(child.Flags & mcModified);
     EXPECT_TRUE(Samples(child.Image.get()) == original);
@@ -357,11 +375,13 @@ TEST_F(ImageOps, CommandsWaitForAnEditableWindow)
 {
     child.APT->StopFlags = 1;  // a decoding that was stopped
     child.Flip1->trigger();
+    WaitForImageCommand(child);
     child.Chop1->trigger();
     EXPECT_EQ(child.UndoList.Count, 0);
     EXPECT_EQ(child.ChopState, -1);
     child.APT->StopFlags = 0;
     child.Flip1->trigger();
+    WaitForImageCommand(child);
     child.APT->StopFlags = 1;
     child.Undo->trigger();
     EXPECT_EQ(child.UndoList.Count, 1);
@@ -377,6 +397,7 @@ TEST(ImageOpsInMainWindow, TheToolBarUndoFollowsTheActiveWindowsStack)
     QApplication::processEvents();
     EXPECT_FALSE(form->UndoBtn->isEnabled());
     first->Flip1->trigger();
+    WaitForImageCommand(*first);
     EXPECT_TRUE(form->UndoBtn->isEnabled());
     EXPECT_EQ(form->UndoBtn->toolTip(), "Undo Flip");
     EXPECT_TRUE(form->FileSave1->isEnabled()) << "a changed picture can be saved";

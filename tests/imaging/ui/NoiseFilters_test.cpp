@@ -2,6 +2,7 @@
 // same pixels as MagickCore's StatisticImage at every radius of the menu, and
 // a typed radius too large to finish soon is refused with a box saying why.
 #include "../ImageFixtures.h"
+#include "ImageCommandWait.h"
 #include "ModalAnswer.h"
 #include "PictureSamples.h"
 #include "ThreadTestSupport.h"
@@ -58,6 +59,7 @@ TEST(NoiseFilters, EveryMenuRadiusGivesTheLibrarysPixelsOnADecodedRecording)
         const MagickImagePtr expected(StatisticImage(child.Image.get(), c.type, c.width, c.width, exception.get()));
         ASSERT_TRUE(expected) << c.name;
         c.item->trigger();
+        WaitForImageCommand(child);
         ASSERT_EQ(child.UndoList.Count, 1) << c.name;
         const std::vector<unsigned short> filtered = Samples(child.Image.get());
         EXPECT_FALSE(filtered == original) << c.name << " changed nothing";
@@ -95,6 +97,7 @@ TEST(NoiseFilters, ATypedRadiusThatWouldTakeTooLongIsRefusedWithABoxSayingWhy)
         });
         ModalCatcher boxes;
         child.Define3->trigger();
+        WaitForImageCommand(child);
         ASSERT_EQ(answer.Count, 1) << c.name;
         EXPECT_EQ(child.UndoList.Count, c.refused ? 0 : 1) << c.name;
         if (c.refused) {

@@ -1,4 +1,5 @@
 #include "../ImageFixtures.h"
+#include "ImageCommandWait.h"
 #include "ModalAnswer.h"
 #include "PictureSamples.h"
 #include "imaging/ui/MDIChild.h"
@@ -56,6 +57,7 @@ protected:
         });
         child.Resize1->trigger();
         EXPECT_EQ(answer.Count, 1);
+        EXPECT_TRUE(WaitForImageCommand(child));
     }
 
     TMDIChild child;
