@@ -42,5 +42,10 @@ fi
 export DISPLAY=":$(head -n1 "$work/display")"
 openbox >"$work/openbox.log" 2>&1 &
 wm_pid=$!
+# Windows shown before the window manager runs would be framed late, or not.
+for _ in $(seq 200); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+  sleep 0.1
+done
 
 QT_QPA_PLATFORM=xcb "$@"
