@@ -1,6 +1,7 @@
 #include "platform/ShellStandIns.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/WatchedProgram.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -25,13 +26,27 @@ bool WriteDesktopEntry(const QString& program, const QString& entryPath, const Q
     return WriteFileAtomically(entryPath, text.toUtf8(), error, executable);
 }
 
-int StartProgram(const QString& program, const QStringList& arguments)
+namespace {
+
+// The program's file for a name or path: 0 when found and executable, else
+// the shell's code for why not.
+int FindProgram(const QString& program, QString& found)
 {
-    const QString found = QFileInfo(program).isAbsolute() ? program : QStandardPaths::findExecutable(program);
+    found = QFileInfo(program).isAbsolute() ? program : QStandardPaths::findExecutable(program);
     if (found.isEmpty() || !QFileInfo::exists(found))
         return 2;
     if (!QFileInfo(found).isExecutable())
         return 5;
+    return 0;
+}
+
+}  // namespace
+
+int StartProgram(const QString& program, const QStringList& arguments)
+{
+    QString found;
+    if (const int code = FindProgram(program, found))
+        return code;
     return QProcess::startDetached(found, arguments) ? 33 : 0;
 }
 
@@ -44,6 +59,15 @@ QString MixerProgram()
 {
     const QString configured = qEnvironmentVariable("ORVANTA_MIXER");
     return configured.isEmpty() ? QString("pavucontrol") : configured;
+}
+
+int StartMixer(const QStringList& arguments, QObject* context, std::function<void(const QString& reason)> failed,
+               QString& error)
+{
+    QString found;
+    if (const int code = FindProgram(MixerProgram(), found))
+        return code;
+    return StartWatchedProgram(found, arguments, context, std::move(failed), error) ? 33 : 0;
 }
 
 QString BuildVersionText()

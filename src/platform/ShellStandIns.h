@@ -2,6 +2,9 @@
 // What the program asks of the desktop shell, on a Linux desktop.
 #include <QString>
 #include <QStringList>
+#include <functional>
+
+class QObject;
 
 namespace shell {
 
@@ -23,6 +26,13 @@ QString FindDocumentOpener();
 
 // The mixer program: $ORVANTA_MIXER, else pavucontrol.
 QString MixerProgram();
+
+// Starts the mixer program with arguments in the background. The result
+// follows StartProgram's codes; when the system could not start it (0),
+// error holds the system's reason. A mixer that then ends with an error
+// calls failed with its reason on context's thread, while context lives.
+int StartMixer(const QStringList& arguments, QObject* context, std::function<void(const QString& reason)> failed,
+               QString& error);
 
 // The version of this build, four numbers joined by points.
 QString BuildVersionText();

@@ -40,7 +40,11 @@ TSatOrbDlg::TSatOrbDlg(QWidget* parent) : QDialog(parent)
     OrbGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     OrbGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     OrbGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    OrbGrid->setColumnWidth(0, 118);
+    // The captions whole, "Element Set Number" the longest of them.
+    int captionWidth = 118;
+    for (int row = 1; row < OrbitGridRows; ++row)
+        captionWidth = std::max(captionWidth, OrbGrid->fontMetrics().horizontalAdvance(OrbitGridCaption(row)) + 12);
+    OrbGrid->setColumnWidth(0, captionWidth);
     // As wide as the longest value it shows, the age of an element set.
     const int dataWidth = OrbGrid->fontMetrics().horizontalAdvance("9999 days ago on Wed 30 Sep 2021 23:59:59 UTC");
     OrbGrid->setColumnWidth(1, std::max(286, dataWidth + 12));

@@ -101,6 +101,7 @@ void TMainForm::FormCreate()
         label->clear();
     OneInstanceMessage = RegisterWindowMessage("OneAPTInstance");
     RestoreFormPlacement(this, kMainKey);
+    KeepPlacesAcrossOpenings();  // the dialogs, opened again and again
     setAcceptDrops(true);
 
     const QString caption = QString("Orvanta %1").arg(GetFileVersionText(QCoreApplication::applicationFilePath()));

@@ -7,6 +7,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/ShellStandIns.h"
 #include "publishing/StyleSheet.h"
+#include "shell/TextHelpers.h"
 #include "shell/ui/AboutBox.h"
 #include "shell/ui/LogForm.h"
 #include "shell/ui/MainForm.h"
@@ -120,15 +121,41 @@ bool TMainForm::EditStation()
     return true;
 }
 
+namespace {
+
+// The mixer runs on its own. A start that fails, and a mixer that ends with
+// an error (no sound server, an option it does not know), are said in a box
+// with the reason: otherwise the command would show nothing at all.
+void StartMixer(QWidget* owner, const QStringList& arguments)
+{
+    const QString mixer = shell::MixerProgram();
+    auto box = [owner](const QString& text) {
+        QMessageBox box(QMessageBox::Critical, "Shell Execute Error", text, QMessageBox::Ok, owner);
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
+        box.exec();
+    };
+    QString error;
+    auto ended = [box, mixer](const QString& reason) {
+        box(QString("%1 ended with an error.\nReason:\n%2").arg(mixer, reason));
+    };
+    const int result = shell::StartMixer(arguments, owner, ended, error);
+    if (result > 32)
+        return;
+    const QString reason = result == 0 && !error.isEmpty() ? "Reason:\n" + error : GetShellExecuteErrorText(result);
+    box(QString("Failed to execute %1 !\n%2").arg(mixer, reason));
+}
+
+}  // namespace
+
 void TMainForm::Mixer1Click()
 {
-    ExecuteFile(shell::MixerProgram(), QString(), 2);
+    StartMixer(this, {});
 }
 
 void TMainForm::RecordingControl1Click()
 {
     // The mixer's page of input devices, where the recording level is set.
-    ExecuteFile(shell::MixerProgram(), "--tab=4", 2);
+    StartMixer(this, {"--tab=4"});
 }
 
 // The program has no pages on the internet yet: the commands say so rather

@@ -294,6 +294,10 @@ QWidget* TRecordDlg::BuildRadioPage()
     QFont bold = TuneStatusLabel->font();
     bold.setBold(true);
     TuneStatusLabel->setFont(bold);
+    // A failure names the receiver's port and device: the status wraps in
+    // the room it has instead of widening the dialog.
+    TuneStatusLabel->setWordWrap(true);
+    TuneStatusLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     TestTuneBtn = Named(new QPushButton("Run Test", test), "TestTuneBtn");
     auto* testGrid = new QGridLayout(test);
     testGrid->addWidget(note, 0, 0, 1, 3);

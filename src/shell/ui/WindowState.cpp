@@ -3,11 +3,75 @@
 #include "platform/CNumbers.h"
 #include "shell/RegistryHelpers.h"
 
+#include <QApplication>
+#include <QEvent>
+#include <QPointer>
 #include <QTableWidget>
 #include <QWidget>
 
+namespace {
+
+const char kShownProperty[] = "orvantaWasShown";
+
+// Marks the widgets it watches when they first show.
+class TShownWatch : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            watched->setProperty(kShownProperty, true);
+        return false;
+    }
+};
+
+// Gives a top-level window that the toolkit placed the place it has when it
+// is hidden, so that it is not placed anew at its next opening.
+class TPlaceKeeper : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide && watched->isWidgetType()) {
+            auto* window = static_cast<QWidget*>(watched);
+            const Qt::WindowType type = window->windowType();
+            if ((type == Qt::Window || type == Qt::Dialog) && !window->testAttribute(Qt::WA_Moved) &&
+                window->windowState() == Qt::WindowNoState && window->testAttribute(Qt::WA_WState_Created))
+                window->setAttribute(Qt::WA_Moved);
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+bool WasShown(const QWidget* widget)
+{
+    const QVariant shown = widget->property(kShownProperty);
+    return !shown.isValid() || shown.toBool();
+}
+
+void WatchShown(QWidget* widget)
+{
+    if (widget->property(kShownProperty).isValid())
+        return;
+    widget->setProperty(kShownProperty, widget->isVisible());
+    widget->installEventFilter(new TShownWatch(widget));
+}
+
+void KeepPlacesAcrossOpenings()
+{
+    static QPointer<TPlaceKeeper> keeper;
+    if (keeper || !qApp)
+        return;
+    keeper = new TPlaceKeeper(qApp);
+    qApp->installEventFilter(keeper);
+}
+
 void SaveFormPlacement(const QWidget* window, const QString& key)
 {
+    if (!WasShown(window))
+        return;
     const Qt::WindowStates states = window->windowState();
     const int state = states & Qt::WindowMinimized ? 1 : states & Qt::WindowMaximized ? 2 : 0;
     // The size is the client area's and the place the frame's, as
@@ -22,6 +86,7 @@ void SaveFormPlacement(const QWidget* window, const QString& key)
 
 bool RestoreFormPlacement(QWidget* window, const QString& key, int flags)
 {
+    WatchShown(window);
     const QString placement = ReadRegistryString(key, "wAttr");
     if (placement.isEmpty())
         return false;
@@ -46,6 +111,8 @@ void PlaceOverOwner(QWidget* window)
 
 void SaveGridColumns(const QTableWidget* grid, const QString& key)
 {
+    if (!WasShown(grid))
+        return;
     QStringList widths;
     for (int column = 0; column < grid->columnCount(); ++column)
         widths << QString::number(grid->columnWidth(column));
@@ -54,6 +121,7 @@ void SaveGridColumns(const QTableWidget* grid, const QString& key)
 
 void RestoreGridColumns(QTableWidget* grid, const QString& key)
 {
+    WatchShown(grid);
     const QString widths = ReadRegistryString(key, grid->objectName());
     if (widths.isEmpty())
         return;

@@ -104,7 +104,8 @@ TOverlapDlg::~TOverlapDlg()
 {
     SaveFormPlacement(this, kKey);
     SaveGridColumns(sg, kKey);
-    WriteRegistryString(kKey, "SatListWidth", QString::number(SatList->width()));
+    if (WasShown(this))
+        WriteRegistryString(kKey, "SatListWidth", QString::number(SatList->width()));
     if (OverlapDlg == this)
         OverlapDlg = nullptr;
 }

@@ -115,7 +115,8 @@ TSatPassDlg::~TSatPassDlg()
     SaveGridColumns(PassGrid, kKey);
     WriteRegistryString(kKey, "AddSysTimeChk", AddSysTimeChk->isChecked() ? "1" : "0");
     WriteRegistryString(kKey, "ThresHolds", Thresholds->isChecked() ? "1" : "0");
-    WriteRegistryString(kKey, "SatListWidth", QString::number(SatListPanel->width()));
+    if (WasShown(this))
+        WriteRegistryString(kKey, "SatListWidth", QString::number(SatListPanel->width()));
     if (!GroupCb->currentText().isEmpty())
         WriteRegistryString(kKey, "Group", GroupCb->currentText());
     if (SatPassDlg == this)

@@ -430,6 +430,7 @@ TEST_F(LUTEditor, PlacementIsKeptDirectlyBelowTheProgramKey)
 {
     {
         TLUTEdDlg other;
+        other.show();  // what was never shown is not stored
         other.resize(700, 391);
     }
     EXPECT_FALSE(ReadRegistryString("LUTEditor", "wAttr").isEmpty());

@@ -183,6 +183,7 @@ TEST_F(PassInformation, ColumnWidthsSetByTheUserComeBack)
 {
     {
         TPassInfoDlg dialog;
+        dialog.show();  // what was never shown is not stored
         EXPECT_EQ(dialog.sig->columnWidth(0), 146);
         EXPECT_EQ(dialog.sig->columnWidth(4), 116);
         dialog.sig->setColumnWidth(2, 222);

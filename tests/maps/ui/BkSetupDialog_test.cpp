@@ -135,6 +135,7 @@ TEST(BkSetupDialog, PlacementIsKept)
         EXPECT_EQ(dialog.windowTitle(), "Daru Zuvid Izodivi settings");
         EXPECT_EQ(dialog.size(), QSize(540, 370));
         EXPECT_EQ(BkSetupDlg, &dialog);
+        dialog.show();  // what was never shown is not stored
         dialog.resize(600, 400);
     }
     EXPECT_EQ(BkSetupDlg, nullptr);

@@ -107,7 +107,7 @@ TEST(OrbitDataDialog, ListsByGroupAndKeepsItsColumnsAndGroup)
     EXPECT_EQ(ReadRegistryString("APT\\OrbitDialog", "Group").toStdString(), "Show all");
 }
 
-TEST(OrbitDataDialog, ShowsItsDataColumnWholeAtItsFirstSize)
+TEST(OrbitDataDialog, ShowsItsCaptionsAndDataWholeAtItsFirstSize)
 {
     CatalogueBench bench(false);
     if (!bench.loaded)
@@ -134,6 +134,9 @@ TEST(OrbitDataDialog, ShowsItsDataColumnWholeAtItsFirstSize)
             if (right > grid->viewport()->width())
                 cut << QString("%1: the column ends at %2 of %3").arg(name).arg(right).arg(grid->viewport()->width());
             for (int row = 0; row < grid->rowCount(); ++row) {
+                const QString caption = grid->item(row, 0) ? grid->item(row, 0)->text() : QString();
+                if (grid->fontMetrics().horizontalAdvance(caption) + 8 > grid->columnWidth(0))
+                    cut << QString("caption \"%1\"").arg(caption);
                 const QString text = grid->item(row, 1) ? grid->item(row, 1)->text() : QString();
                 filled += !text.isEmpty();
                 // The cell's text keeps a few pixels of margin on either side.

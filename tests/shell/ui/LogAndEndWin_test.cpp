@@ -27,11 +27,17 @@ TEST(LogForm, KeepsItsPlacement)
 {
     {
         TLogForm form;
-        form.setGeometry(40, 50, 333, 444);
+        form.resize(333, 444);
+        form.move(40, 50);
+        form.show();
     }
-    EXPECT_EQ(ReadRegistryString("APT\\LogForm", "wAttr"), "0;333;444;40;50");
-    TLogForm again;
-    EXPECT_EQ(again.size(), QSize(333, 444));
+    EXPECT_EQ(ReadRegistryString("APT\\LogForm", "wAttr").toStdString(), "0;333;444;40;50");
+    {
+        TLogForm again;
+        EXPECT_EQ(again.size(), QSize(333, 444));
+        again.resize(500, 500);  // never shown: nothing of it is stored
+    }
+    EXPECT_EQ(ReadRegistryString("APT\\LogForm", "wAttr").toStdString(), "0;333;444;40;50");
 }
 
 TEST(LogForm, FirstShownOverTheMiddleOfItsOwnerWithOnlyACloseBox)

@@ -428,6 +428,48 @@ TEST(MainFormCommands, AMixerThatIsNotInstalledIsNamedOnceWithItsReason)
     EXPECT_EQ(boxes.Texts, QStringList{"Failed to execute pavucontrol !\nReason:\nThe specified file was not found."});
 }
 
+// Mixers that cannot do what was asked: one that is no program the system
+// can run, and ones that end at once with an error, with or without saying why.
+TEST(MainFormCommands, AMixerThatFailsToStartOrEndsAtOnceWithAnErrorSaysWhy)
+{
+    auto form = MakeMainForm();
+    QTemporaryDir dir;
+    struct Case {
+        const char* name;
+        QByteArray script;
+        QAction* item;
+        QString text;  // %1: the mixer
+    };
+    const Case cases[] = {
+        {"not-a-program", "\x7f""ELF but nothing more\n", form->Mixer1,
+         "Failed to execute %1 !\nReason:\nExec format error"},
+        {"no-sound-server", "#!/bin/sh\necho 'Gtk-WARNING: cannot open display' >&2\necho >&2\n"
+                            "echo 'Connection to the sound server failed' >&2\nexit 1\n",
+         form->Mixer1, "%1 ended with an error.\nReason:\nGtk-WARNING: cannot open display\n"
+                       "Connection to the sound server failed"},
+        {"no-tabs", "#!/bin/sh\ncase \"$1\" in --tab=*) echo \"Unknown option $1\" >&2; exit 2;; esac\n",
+         form->RecordingControl1, "%1 ended with an error.\nReason:\nUnknown option --tab=4"},
+        {"silent", "#!/bin/sh\nexit 3\n", form->Mixer1, "%1 ended with an error.\nReason:\nIt ended with exit code 3."},
+        {"killed", "#!/bin/sh\nkill -TERM $$\n", form->Mixer1,
+         "%1 ended with an error.\nReason:\nIt was ended by signal 15 (Terminated)."},
+    };
+    for (const Case& c : cases) {
+        const QString mixer = dir.filePath(c.name);
+        QFile file(mixer);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.script);
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("ORVANTA_MIXER", mixer.toUtf8());
+        ModalCatcher boxes;
+        c.item->trigger();
+        PumpUntil([&] { return !boxes.Texts.isEmpty(); }, 20000);
+        EXPECT_EQ(boxes.Texts.join('|').toStdString(), c.text.arg(mixer).toStdString()) << c.name;
+        EXPECT_EQ(boxes.Captions, QStringList{"Shell Execute Error"}) << c.name;
+    }
+    qunsetenv("ORVANTA_MIXER");
+}
+
 TEST(MainFormCommands, ANewUsersLogOnTheServerNeedsItsAddressFirst)
 {
     auto form = MakeMainForm();

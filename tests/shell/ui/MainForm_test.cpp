@@ -8,6 +8,8 @@
 #include "support/TestEnv.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <cstdio>
@@ -16,6 +18,7 @@
 #include <QLineEdit>
 #include <QGuiApplication>
 #include <QRegularExpression>
+#include <alsa/asoundlib.h>
 #include <gtest/gtest.h>
 
 TEST(MainForm, FirstStartRecordsTheVersionAndMakesTheFolders)
@@ -154,4 +157,49 @@ TEST(MainForm, AFirstStartAsksForTheStationThenSaysOnceWhatToDoNext)
         EXPECT_EQ(ReadRegistryString("APT\\Station", "Name"), "Harbour") << "stored when taken";
         form.close();
     }
+}
+
+// The box of a start without a sound input says which device was tried, and
+// how to choose another: ALSA's default (here defined as a card that is not
+// there) or the device named by ORVANTA_ALSA_DEVICE.
+TEST(MainForm, TheRecordingBoxNamesTheSoundDeviceTriedAndHowToChooseAnother)
+{
+    struct Case {
+        const char* named;  // ORVANTA_ALSA_DEVICE, "" for none
+        QString device;
+    };
+    const Case cases[] = {
+        {"", "Sound device tried: \"default\" (ALSA's default device)."},
+        {"no_such_capture_device", "Sound device tried: \"no_such_capture_device\" (named by ORVANTA_ALSA_DEVICE)."},
+    };
+    QFile rc(QDir::home().filePath(".asoundrc"));
+    ASSERT_TRUE(rc.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    rc.write("pcm.!default {\n  type hw\n  card 31\n}\n");
+    rc.close();
+    snd_config_update_free_global();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.named);
+        qputenv("ORVANTA_ALSA_DEVICE", c.named);
+        WriteRegistryString("APT", "SoundInputProblemShown", QString());
+        ModalCatcher boxes;
+        TMainForm form;
+        form.ShutdownPause = [](int) {};
+        form.show();
+        ModalSteps user;
+        user.Then<TStationDlg>([](TStationDlg& dialog) {
+            dialog.StatName->setText("Harbour");
+            dialog.accept();
+        });
+        form.StartupGuide();
+        const qsizetype box = boxes.Captions.indexOf("Recording will not be supported!");
+        ASSERT_GE(box, 0) << boxes.Captions.join('|').toStdString();
+        const QStringList lines = boxes.Texts[box].split('\n');
+        ASSERT_GE(lines.size(), 3) << boxes.Texts[box].toStdString();
+        EXPECT_EQ(lines[lines.size() - 2], c.device);
+        EXPECT_EQ(lines.last(), "Set the environment variable ORVANTA_ALSA_DEVICE to choose another (for example "
+                                "plughw:1).");
+        form.close();
+    }
+    QFile::remove(rc.fileName());
+    snd_config_update_free_global();
 }

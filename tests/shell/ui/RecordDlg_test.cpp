@@ -14,9 +14,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -349,4 +351,32 @@ TEST(RecordDlg, KeepsOneSizeAcrossItsPages)
         EXPECT_EQ(bench.dlg.size(), size) << bench.dlg.MainPageCtrl->tabText(page).toStdString();
         EXPECT_EQ(bench.dlg.OKBtn->mapTo(&bench.dlg, QPoint()), okAt) << "OK does not jump";
     }
+}
+
+// A receiver's failure names its port and device: the status wraps under
+// the test tune instead of widening the dialog.
+TEST(RecordDlg, ALongReceiverStatusWrapsInsteadOfWideningTheDialog)
+{
+    DialogBench bench;
+    for (int page = 0; page < bench.dlg.MainPageCtrl->count(); ++page)
+        if (bench.dlg.MainPageCtrl->widget(page)->isAncestorOf(bench.dlg.TuneStatusLabel))
+            bench.dlg.MainPageCtrl->setCurrentIndex(page);
+    QApplication::processEvents();
+    const QSize size = bench.dlg.size();
+    QLabel* status = bench.dlg.TuneStatusLabel;
+    status->setText("No R2FX responce on COM 1 (/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0)");
+    // The layouts settle over a few rounds of events (the label's new size,
+    // then its group's, then the dialog's).
+    const auto whole = [&] { return status->height() >= status->heightForWidth(status->width()); };
+    QElapsedTimer waited;
+    waited.start();
+    do {
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+        bench.dlg.layout()->activate();
+    } while ((!whole() || waited.elapsed() < 300) && waited.elapsed() < 5000);
+    EXPECT_EQ(bench.dlg.width(), size.width()) << "the dialog keeps its width";
+    ASSERT_TRUE(status->isVisible());
+    EXPECT_GE(status->height(), status->heightForWidth(status->width())) << "every line of the status shows";
+    EXPECT_TRUE(status->parentWidget()->rect().contains(status->geometry())) << "inside its group";
+    EXPECT_TRUE(bench.dlg.rect().contains(status->mapTo(&bench.dlg, status->rect().bottomRight())));
 }

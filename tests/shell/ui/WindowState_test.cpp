@@ -4,6 +4,7 @@
 #include "support/ModalCatcher.h"
 
 #include <QDialog>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <QWidget>
@@ -118,6 +119,85 @@ TEST(WindowState, GridColumnsRoundTripAndGrow)
     RestoreGridColumns(&gap, "APT\\SatPass");
     EXPECT_EQ(gap.columnWidth(0), 50);
     EXPECT_EQ(gap.columnWidth(1), 33) << "an empty field ends the list";
+}
+
+// What was never on screen has only the layout's first guess for a size:
+// storing it would replace the user's own at the next start.
+TEST(WindowState, WhatWasNeverShownKeepsItsStoredSizes)
+{
+    const QString key = "APT\\Unshown";
+    WriteRegistryString(key, "wAttr", "0;611;433;37;29;");
+    WriteRegistryString(key, "OtherGrid", "41;42");
+    {
+        QDialog dialog;
+        auto* pages = new QTabWidget(&dialog);
+        auto* shownGrid = new QTableWidget(1, 3);
+        shownGrid->setObjectName("ShownGrid");
+        auto* otherGrid = new QTableWidget(1, 3);
+        otherGrid->setObjectName("OtherGrid");
+        pages->addTab(shownGrid, "shown");
+        pages->addTab(otherGrid, "never opened");
+        RestoreFormPlacement(&dialog, key);
+        RestoreGridColumns(shownGrid, key);
+        RestoreGridColumns(otherGrid, key);
+        SaveFormPlacement(&dialog, key);
+        SaveGridColumns(shownGrid, key);
+        SaveGridColumns(otherGrid, key);
+        EXPECT_EQ(ReadRegistryString(key, "wAttr").toStdString(), "0;611;433;37;29;") << "never shown: kept as read";
+        EXPECT_EQ(ReadRegistryString(key, "ShownGrid").toStdString(), std::string()) << "never shown: nothing stored";
+
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        dialog.hide();
+        SaveFormPlacement(&dialog, key);
+        SaveGridColumns(shownGrid, key);
+        SaveGridColumns(otherGrid, key);
+        EXPECT_EQ(ReadRegistryString(key, "wAttr").count(';'), 4) << "shown, then closed: stored";
+        EXPECT_FALSE(ReadRegistryString(key, "ShownGrid").isEmpty()) << "on the page that was shown: stored";
+        EXPECT_EQ(ReadRegistryString(key, "OtherGrid").toStdString(), "41;42") << "on a page never opened: kept as read";
+    }
+}
+
+// A session that shows the main window but opens none of its dialogs leaves
+// every dialog's stored place, column widths and list width as they were.
+TEST(WindowState, ASessionThatOpensNoDialogKeepsTheirStoredSizes)
+{
+    qputenv("ORVANTA_ALSA_DEVICE", "no_such_capture_device");
+    struct Stored {
+        const char* key;
+        const char* name;
+        const char* value;
+    };
+    const Stored stored[] = {
+        {"APT\\FootprintDlg", "wAttr", "0;900;460;80;60"},
+        {"APT\\FootprintDlg", "sg", "61;62"},
+        {"APT\\FootprintDlg", "SatListWidth", "150"},
+        {"APT\\SatPass", "wAttr", "0;820;500;70;50"},
+        {"APT\\SatPass", "PassGrid", "51;52"},
+        {"APT\\SatPass", "SatListWidth", "140"},
+        {"APT\\TrackDialog", "wAttr", "0;860;420;60;40"},
+        {"APT\\TrackDialog", "TrackGrid", "71;72"},
+        {"APT\\OrbitDialog", "wAttr", "0;640;420;50;30"},
+        {"APT\\OrbitDialog", "OrbGrid", "121;301"},
+        {"APT\\KeplerDialog", "UrlGrid", "81;82"},
+        {"APT\\KeplerDialog", "OrbGrid", "83;84"},
+        {"APT\\KeplerDialog", "ArcGrid", "85;86"},
+        {"APT\\KeplerDialog", "ListPanelWidth", "160"},
+        {"APT\\APTSats", "SatStatGrid", "91;92"},
+        {"APT\\SatMaintenance", "wAttr", "0;600;400;40;20"},
+    };
+    for (const Stored& s : stored)
+        WriteRegistryString(s.key, s.name, s.value);
+    {
+        ModalCatcher boxes;
+        auto form = std::make_unique<TMainForm>();
+        form->ShutdownPause = [](int) {};
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        form->close();
+    }
+    for (const Stored& s : stored)
+        EXPECT_EQ(ReadRegistryString(s.key, s.name).toStdString(), s.value) << s.key << " " << s.name;
 }
 
 TEST(WindowState, DeleteAndClearGridRows)

@@ -1,0 +1,86 @@
+// Dialogs opened again in one session, under a window manager that frames
+// them (Xvfb with openbox, started by the launcher): each comes back with its
+// frame where it was, not one title bar lower.
+#include "imaging/ui/ResizeDlg.h"
+#include "orbit/ui/SatOrbDlg.h"
+#include "orbit/ui/StationDlg.h"
+#include "publishing/ui/LogDlg.h"
+#include "shell/ui/LogForm.h"
+#include "shell/ui/MainForm.h"
+#include "support/ModalCatcher.h"
+#include "support/TestEnv.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTest>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+bool PumpUntil(const std::function<bool()>& done, int ms = 10000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    return done();
+}
+
+// Shown, framed by the window manager, and settled where it went.
+bool ShownAndFramed(QWidget* window)
+{
+    if (!QTest::qWaitForWindowExposed(window, 30000))
+        return false;
+    const bool framed =
+        PumpUntil([&] { return window->frameGeometry().topLeft() != window->geometry().topLeft(); }, 30000);
+    PumpUntil([] { return false; }, 300);
+    return framed;
+}
+
+}  // namespace
+
+TEST(DialogPlaces, ADialogOpenedAgainComesBackWithItsFrameWhereItWas)
+{
+    if (QApplication::platformName() != "xcb")
+        SKIP_MISSING("no X display with a window manager (run through tests/shell/wm/with-wm.sh)");
+    qputenv("ORVANTA_ALSA_DEVICE", "no_such_capture_device");
+    ModalCatcher boxes;
+    TMainForm form;
+    form.ShutdownPause = [](int) {};
+    form.resize(900, 640);
+    form.move(120, 60);
+    form.show();
+    ASSERT_TRUE(ShownAndFramed(&form)) << "the window manager frames the main window";
+
+    struct Case {
+        const char* name;
+        QWidget* window;
+    };
+    auto logOptions = std::make_unique<TLogDlg>(&form);
+    auto resize = std::make_unique<TResizeDlg>(&form);
+    auto station = std::make_unique<TStationDlg>(&form);
+    auto processLog = std::make_unique<TLogForm>(&form);
+    const Case cases[] = {
+        {"Log options", logOptions.get()},
+        {"Resize", resize.get()},
+        {"Ground station", station.get()},
+        {"Orbit data", SatOrbDlg},
+        {"Process log", processLog.get()},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(c.window, nullptr) << c.name;
+        QPoint first;
+        for (int opening = 0; opening < 3; ++opening) {
+            c.window->show();
+            ASSERT_TRUE(ShownAndFramed(c.window)) << c.name << ", opening " << opening;
+            if (opening == 0)
+                first = c.window->frameGeometry().topLeft();
+            EXPECT_EQ(c.window->frameGeometry().topLeft(), first) << c.name << ", opening " << opening;
+            c.window->hide();
+            PumpUntil([&] { return !c.window->isVisible(); });
+        }
+    }
+    form.close();
+}
