@@ -117,7 +117,16 @@ bool TAPT::WriteImageCache(Image* image)
     // finds half an image; the format is named explicitly because the
     // temporary name's extension says nothing.
     const QString finalPath = RawImageName;
-    const QString temporaryPath = finalPath + ".tmp";
+    // The library writes by name: it gets a new file of our own making, so
+    // a leftover or a link under a fixed temporary name is never written.
+    QString temporaryPath, reason;
+    {
+        QFile placeholder;
+        if (!CreateTemporaryFile(finalPath, placeholder, temporaryPath, reason)) {
+            RawImageName.clear();
+            return false;
+        }
+    }
     const QByteArray target = (QFileInfo(finalPath).suffix().toUpper() + ":" + temporaryPath).toLocal8Bit();
     MagickImageInfoPtr info(CloneImageInfo(nullptr));
     if (!info) {

@@ -342,9 +342,11 @@ bool TAPT::WriteRawCache(const std::function<void(int lines)>& onProgress)
 {
     if (RawImageName.isEmpty() || Lines <= 0 || Lines > kMaxCacheLines)
         return false;
-    const QString temporaryPath = RawImageName + ".tmp";
-    QFile file(temporaryPath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // A new temporary of its own: a leftover or a link under a fixed name,
+    // or another window caching the same pass, never receives these lines.
+    QFile file;
+    QString temporaryPath, reason;
+    if (!CreateTemporaryFile(RawImageName, file, temporaryPath, reason))
         return false;  // no cache then; the pass is simply decoded again next time
     // The values as written, kept to restore the raw lines without the file.
     std::unique_ptr<std::int32_t[]> micros(new (std::nothrow) std::int32_t[size_t(Lines) * kLineWidth]);

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <clocale>
 #include <cstdio>
@@ -383,5 +384,41 @@ TEST(APTRawCache, AnImageCacheCutShortIsRefusedAndDeleted)
         reader.RawImageName = path;
         EXPECT_TRUE(reader.LoadRawImage(false)) << extension << " whole";
         EXPECT_EQ(reader.Lines, 300) << extension;
+    }
+}
+
+TEST(APTRawCache, ALeftoverTemporaryOrALinkInItsPlaceIsNeverWritten)
+{
+    // A crash can leave "<cache>.tmp" behind, and anyone who can write the
+    // folder can put a link there: the cache must go to its own name only.
+    for (const char* name : {"linked.gz", "linked.png"}) {
+        const QString path = Home() + name;
+        const QString elsewhere = Home() + QString(name) + ".elsewhere";
+        QFile::remove(path);
+        QFile::remove(path + ".tmp");
+        {
+            QFile target(elsewhere);
+            ASSERT_TRUE(target.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            target.write("not a cache");
+        }
+        ASSERT_TRUE(QFile::link(elsewhere, path + ".tmp"));
+
+        TAPT apt;
+        MakeLines(apt, 20);
+        apt.RawImageName = path;
+        apt.SaveImage(path.endsWith(".gz") ? 2 : 0);
+
+        const QFileInfo cache(path);
+        ASSERT_TRUE(cache.exists()) << name;
+        EXPECT_FALSE(cache.isSymLink()) << name << ": the cache's own name must not become the link";
+        QFile target(elsewhere);
+        ASSERT_TRUE(target.open(QIODevice::ReadOnly));
+        EXPECT_EQ(target.readAll(), QByteArray("not a cache")) << name << ": the link's target is untouched";
+        TAPT loaded;
+        loaded.RawImageName = path;
+        EXPECT_TRUE(loaded.LoadRawImage(false)) << name;
+        EXPECT_EQ(loaded.Lines, 20) << name;
+        const QStringList left = QDir(Home()).entryList({QString(name) + ".*.tmp"}, QDir::Files | QDir::Hidden);
+        EXPECT_TRUE(left.isEmpty()) << name << ": " << left.join(", ").toStdString();
     }
 }
