@@ -4,7 +4,7 @@
 // https send the pages real servers send.
 #include "net/HttpCli.h"
 #include "support/HttpRecorder.h"
-#include "support/MakeCertificate.h"
+#include "support/SchemeTest.h"
 #include "support/PageFirstSite.h"
 
 #include <gtest/gtest.h>
@@ -15,20 +15,7 @@ namespace {
 
 const QByteArray kDocument = "NOAA 19\n1 33591U 09005A   24122.50000000  .00000000  00000-0  00000-0 0  9993\n";
 
-class HttpFinalReply : public ::testing::TestWithParam<bool> {
-protected:
-    void SetUp() override
-    {
-        if (GetParam()) {
-            MAKE_CERTIFICATE(cert, "IP:127.0.0.1");
-            trust = std::make_unique<TrustedCertificates>(cert.CertFile());
-        }
-    }
-    const TestCertificate* Tls() const { return GetParam() ? &cert : nullptr; }
-
-    TestCertificate cert;
-    std::unique_ptr<TrustedCertificates> trust;
-};
+class HttpFinalReply : public nettest::SchemeTest {};
 
 TEST_P(HttpFinalReply, OnlyTheReplyThatEndsTheRequestIsFinal)
 {

@@ -6,7 +6,7 @@
 // https send the pages; lighttpd sends its own 401 page.
 #include "peers/LighttpdServer.h"
 #include "publishing/FeedList.h"
-#include "support/MakeCertificate.h"
+#include "support/SchemeTest.h"
 #include "support/ModalCatcher.h"
 #include "support/PageFirstSite.h"
 #include "ui/RSSFormTestSupport.h"
@@ -58,20 +58,7 @@ void ExpectFetchedAndShown(TRSSForm& reader, const Folders& folders)
         << lines.join('|').toStdString();
 }
 
-class RSSFormPageFirst : public ::testing::TestWithParam<bool> {
-protected:
-    void SetUp() override
-    {
-        if (GetParam()) {
-            MAKE_CERTIFICATE(cert, "IP:127.0.0.1");
-            trust = std::make_unique<TrustedCertificates>(cert.CertFile());
-        }
-    }
-    const TestCertificate* Tls() const { return GetParam() ? &cert : nullptr; }
-
-    TestCertificate cert;
-    std::unique_ptr<TrustedCertificates> trust;
-};
+class RSSFormPageFirst : public nettest::SchemeTest {};
 
 TEST_P(RSSFormPageFirst, TheFeedBehindAPageIsFetchedScannedAndShown)
 {

@@ -3,7 +3,7 @@
 // are sent), over http and https: the row's document is the last reply's,
 // its sets are read, and nothing of the page is left in the kepler folder.
 #include "shell/ui/MainForm.h"
-#include "support/MakeCertificate.h"
+#include "support/SchemeTest.h"
 #include "support/ModalCatcher.h"
 #include "support/PageFirstSite.h"
 #include "support/TestEnv.h"
@@ -26,17 +26,16 @@ QByteArray ReadAll(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-class KeplerDlgPageFirst : public ::testing::TestWithParam<bool> {
+class KeplerDlgPageFirst : public nettest::SchemeTest {
 protected:
     void SetUp() override
     {
         weather = ReadAll(testenv::SharedDataPath(kElementFile));
         if (weather.isEmpty())
             SKIP_MISSING("missing " << kElementFile);
-        if (GetParam()) {
-            MAKE_CERTIFICATE(cert, "IP:127.0.0.1");
-            trust = std::make_unique<TrustedCertificates>(cert.CertFile());
-        }
+        SchemeTest::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
         form = std::make_unique<TMainForm>();
     }
     void TearDown() override
@@ -44,11 +43,8 @@ protected:
         if (form)
             form->close();
     }
-    const TestCertificate* Tls() const { return GetParam() ? &cert : nullptr; }
 
     QByteArray weather;
-    TestCertificate cert;
-    std::unique_ptr<TrustedCertificates> trust;
     ModalCatcher boxes;
     std::unique_ptr<TMainForm> form;
 };

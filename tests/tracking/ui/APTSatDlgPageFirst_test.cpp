@@ -2,7 +2,7 @@
 // relocation, or a 401 before the URL's credentials are sent), over http
 // and https: the copy becomes the last reply's document, or stays when that
 // reply brings none, and no temporary file is left.
-#include "support/MakeCertificate.h"
+#include "support/SchemeTest.h"
 #include "support/ModalCatcher.h"
 #include "support/PageFirstSite.h"
 #include "support/TestEnv.h"
@@ -25,20 +25,7 @@ QByteArray ReadAll(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
-class APTSatDlgPageFirst : public ::testing::TestWithParam<bool> {
-protected:
-    void SetUp() override
-    {
-        if (GetParam()) {
-            MAKE_CERTIFICATE(cert, "IP:127.0.0.1");
-            trust = std::make_unique<TrustedCertificates>(cert.CertFile());
-        }
-    }
-    const TestCertificate* Tls() const { return GetParam() ? &cert : nullptr; }
-
-    TestCertificate cert;
-    std::unique_ptr<TrustedCertificates> trust;
-};
+class APTSatDlgPageFirst : public nettest::SchemeTest {};
 
 TEST_P(APTSatDlgPageFirst, TheCopyIsTheLastRepliesDocument)
 {
