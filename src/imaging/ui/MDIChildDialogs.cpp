@@ -116,5 +116,6 @@ void TMDIChild::Modulateandgammacorrect1Click()
     if (result != QDialog::Accepted)
         return;
     const TModulation values = ModulateDlg->Values();
-    RunOnCopy([values](::Image* image) { return TModulateDlg::Apply(image, values); }, "Modulate Image");
+    RunOnCopy([values](::Image* image) { return TModulateDlg::Apply(image, values); }, "Modulate Image",
+              "Failed to modulate image!");
 }

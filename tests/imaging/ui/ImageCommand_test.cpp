@@ -362,7 +362,7 @@ TEST_F(ImageCommand, AModulationThatFailsIsNoSuccessEvenWhenTheGammaStepWorks)
     ASSERT_TRUE(RunUntil([&] { return !CommandShown(); }));
     EXPECT_EQ(boxes.Captions, QStringList({"Error"}));
     EXPECT_EQ(boxes.Texts.join("|").toStdString(),
-              (child->windowTitle() + "\ncache resources exhausted `" + path + "'\n").toStdString());
+              ("Failed to modulate image!\ncache resources exhausted `" + path + "'\n").toStdString());
     EXPECT_EQ(child->UndoList.Count, 1);
     EXPECT_EQ(child->Undo->text(), "Undo Flip");
     EXPECT_TRUE(Samples(child->Image.get()) == flipped);
