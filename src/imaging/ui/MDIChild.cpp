@@ -427,12 +427,12 @@ MagickImagePtr TMDIChild::DuplicateImage(const ::Image* image, bool quiet)
     return copy;
 }
 
-void TMDIChild::ShowImageError(ExceptionInfo* exception)
+void TMDIChild::ShowImageError(ExceptionInfo* exception, const QString& headline)
 {
     if (!exception || exception->severity == UndefinedException)
         return;
     const QString text = QString("%1\n%2\n%3")
-                             .arg(windowTitle(), PlainMagickText(exception->reason),
+                             .arg(headline.isEmpty() ? windowTitle() : headline, PlainMagickText(exception->reason),
                                   PlainMagickText(exception->description));
     QMessageBox box(QMessageBox::Critical, "Error", text, QMessageBox::Ok, this);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);

@@ -211,7 +211,9 @@ public:
     bool ShowImage(const QString& caption, bool activate);
     void SetPreviewImage(::Image* image);
     MagickImagePtr DuplicateImage(const ::Image* image, bool quiet);
-    void ShowImageError(ExceptionInfo* exception);
+    // The library's report in a box, under headline (the window's title
+    // when none is given).
+    void ShowImageError(ExceptionInfo* exception, const QString& headline = QString());
     bool IsEditable() const;
     void UpdateScrollRange();
     void FormActivate();
@@ -358,17 +360,21 @@ private:
     // own, its progress in the gauge; when it ends the picture is pushed
     // under caption, or the library's failure reported. A result of
     // resultColumns x resultRows (0: the current size) that the library may
-    // not hold is refused at once. False when nothing was started.
+    // not hold is refused at once. A failure is said under failureText when
+    // one is given. False when nothing was started.
     bool RunImageCommand(const std::function<::Image*(const ::Image*, ExceptionInfo*)>& make,
-                         const QString& caption, std::size_t resultColumns = 0, std::size_t resultRows = 0);
+                         const QString& caption, std::size_t resultColumns = 0, std::size_t resultRows = 0,
+                         const QString& failureText = QString());
     // The gauge while the command runs; its end once it has finished.
     void PollImageCommand();
     void FinishImageCommand();
     void EnableEditMenus(bool enabled);
     QTimer* commandTimer_ = nullptr;
     QString commandCaption_;
+    QString commandFailureText_;
     // The same for a call that changes a copy of the picture in place.
-    bool RunOnCopy(const std::function<bool(::Image*)>& change, const QString& caption);
+    bool RunOnCopy(const std::function<bool(::Image*)>& change, const QString& caption,
+                   const QString& failureText = QString());
     // A user's number from an input box; false when cancelled or no number.
     bool AskNumber(const QString& prompt, const QString& proposal, double& value);
     // Shows Image again in place of a preview (or shown, when already made from it).

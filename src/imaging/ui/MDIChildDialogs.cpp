@@ -1,8 +1,7 @@
 // The image window's operations that ask first: resize and modulate, each
 // through the one dialog of the run, shown modally (or only raised when it is
-// already shown), and pushed onto the undo stack like every other step.
+// already shown), then run as an image command like every other step.
 #include "imaging/ui/MDIChild.h"
-#include "imaging/ui/WaitCursor.h"
 
 #include "imaging/ui/ModulateDlg.h"
 #include "imaging/ui/ResizeDlg.h"
@@ -105,30 +104,18 @@ void TMDIChild::Modulateandgammacorrect1Click()
         new TModulateDlg(MainForm ? static_cast<QWidget*>(MainForm) : this);
     if (Image->gamma == 0)
         Image->gamma = 1.0;
+    const QImage shown = DisplayBitmap;
     ModulateDlg->ImageWindow = this;
     const int result = ShowModal(ModulateDlg);
     ModulateDlg->ImageWindow = nullptr;
     if (!ModulateDlg->Changed)
         return;
-    QApplication::processEvents();
-    if (result != QDialog::Accepted) {
-        // A preview may have replaced the picture on screen.
-        RedrawImage();
+    // A preview may have replaced the picture on screen; the window shows
+    // its own picture again until a modulated one replaces it.
+    RedrawImage(shown);
+    if (result != QDialog::Accepted)
         return;
-    }
-    MagickImagePtr copy = DuplicateImage(Image.get(), true);
-    if (!copy) {
-        QMessageBox::critical(this, "Error", "Failed to clone image!");
-        return;
-    }
-    ModulateDlg->ImageWindow = this;
-    const bool applied = ModulateDlg->Apply(copy.get());
-    ModulateDlg->ImageWindow = nullptr;
-    if (!applied) {
-        RedrawImage();
-        QMessageBox::critical(this, "Error", "Failed to modulate image!");
-        return;
-    }
-    WaitCursor busy;
-    PushUndo(std::move(copy), "Modulate Image");
+    const TModulation values = ModulateDlg->Values();
+    RunOnCopy([values](::Image* image) { return TModulateDlg::Apply(image, values); }, "Modulate Image",
+              "Failed to modulate image!");
 }

@@ -44,7 +44,8 @@ size_t NeighbourhoodWidth(double radius, const Image* image)
 }  // namespace
 
 bool TMDIChild::RunImageCommand(const std::function<::Image*(const ::Image*, ExceptionInfo*)>& make,
-                                const QString& caption, std::size_t resultColumns, std::size_t resultRows)
+                                const QString& caption, std::size_t resultColumns, std::size_t resultRows,
+                                const QString& failureText)
 {
     if (!IsEditable())
         return false;
@@ -65,6 +66,7 @@ bool TMDIChild::RunImageCommand(const std::function<::Image*(const ::Image*, Exc
     }
     Command = std::move(command);
     commandCaption_ = caption;
+    commandFailureText_ = failureText;
 
     LbTarget->setText(windowTitle());
     LbPayload->setText(QString("%1 x %2 pixels").arg(columns).arg(rows));
@@ -111,7 +113,7 @@ void TMDIChild::FinishImageCommand()
         if (Exception->severity == UndefinedException)
             ThrowMagickException(Exception.get(), GetMagickModule(), ResourceLimitError, "Operation failed",
                                  "`%s'", commandCaption_.toUtf8().constData());
-        ShowImageError(Exception.get());
+        ShowImageError(Exception.get(), commandFailureText_);
         return;
     }
     WaitCursor busy;
@@ -124,7 +126,8 @@ void TMDIChild::EnableEditMenus(bool enabled)
         menu->setEnabled(enabled);
 }
 
-bool TMDIChild::RunOnCopy(const std::function<bool(::Image*)>& change, const QString& caption)
+bool TMDIChild::RunOnCopy(const std::function<bool(::Image*)>& change, const QString& caption,
+                          const QString& failureText)
 {
     return RunImageCommand(
         // Runs later, on the command's thread: change is kept by value.
@@ -138,7 +141,7 @@ bool TMDIChild::RunOnCopy(const std::function<bool(::Image*)>& change, const QSt
             ClearMagickException(&copy->exception);
             return changed ? copy.release() : nullptr;
         },
-        caption);
+        caption, 0, 0, failureText);
 }
 
 bool TMDIChild::AskNumber(const QString& prompt, const QString& proposal, double& value)

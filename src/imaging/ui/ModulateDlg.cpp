@@ -152,19 +152,20 @@ void TModulateDlg::ValuesChange()
     Changed = true;
 }
 
-bool TModulateDlg::Apply(Image* image)
+TModulation TModulateDlg::Values() const
 {
-    if (!ImageWindow || !image)
+    return {Brightness->value(), Saturation->value(), Hue->value(), GammaValue()};
+}
+
+bool TModulateDlg::Apply(Image* image, const TModulation& values)
+{
+    if (!image)
         return false;
-    QApplication::processEvents();
-    WaitCursor busy;
     // MagickCore reads these option strings with a point, whatever the
     // user's locale.
-    const std::string modulation =
-        cnum::Format("%d,%d,%d", Brightness->value(), Saturation->value(), Hue->value());
+    const std::string modulation = cnum::Format("%d,%d,%d", values.Brightness, values.Saturation, values.Hue);
     const bool modulated = ModulateImage(image, modulation.c_str()) != MagickFalse;
-    const double gamma = GammaValue();
-    const std::string correction = cnum::Format("%.2f,%.2f,%.2f", gamma, gamma, gamma);
+    const std::string correction = cnum::Format("%.2f,%.2f,%.2f", values.Gamma, values.Gamma, values.Gamma);
     const bool corrected = GammaImage(image, correction.c_str()) != MagickFalse;
     // Half a change is no success: the picture would not be what was asked.
     return modulated && corrected;
@@ -208,7 +209,13 @@ void TModulateDlg::PreviewBtnClick()
     MagickImagePtr copy = ImageWindow->DuplicateImage(ImageWindow->Image.get(), false);
     if (!copy)
         return;
-    if (!Apply(copy.get())) {
+    QApplication::processEvents();
+    bool applied;
+    {
+        WaitCursor busy;
+        applied = Apply(copy.get(), Values());
+    }
+    if (!applied) {
         QMessageBox::critical(this, "Error", "Failed to modulate image!");
         return;
     }

@@ -23,15 +23,25 @@ struct THSLStatistics {
     double SaturationDeviation = 0;
 };
 
+// The dialog's values, taken from its bars so that a worker thread can apply
+// them without reading the dialog.
+struct TModulation {
+    int Brightness = 100;  // percent
+    int Saturation = 100;
+    int Hue = 100;
+    double Gamma = 1.0;
+};
+
 class TModulateDlg : public QDialog {
     Q_OBJECT
 public:
     explicit TModulateDlg(QWidget* parent = nullptr);
     ~TModulateDlg() override;
 
-    // The dialog's values applied to image in place; false without a window,
-    // without an image, or when either step fails.
-    bool Apply(Image* image);
+    TModulation Values() const;
+    // values applied to image in place; false without an image or when either
+    // step fails. Any thread.
+    static bool Apply(Image* image, const TModulation& values);
     static bool AnalyzeHSL(const Image* image, THSLStatistics& statistics);
 
     void FormShow();

@@ -4,11 +4,13 @@
 // policy), while the window repaints, its gauge moves, and Cancel or closing
 // the window ends the command with the picture and its undo stack as they
 // were. Results the library may not hold are refused before any work, and
-// the library's own failures are shown without its source locations.
+// the library's own failures are shown without its source locations. The
+// final apply of the modulate dialog is such a command too.
 #include "../ImageFixtures.h"
 #include "ModalAnswer.h"
 #include "PictureSamples.h"
 #include "imaging/ui/MDIChild.h"
+#include "imaging/ui/ModulateDlg.h"
 #include "imaging/ui/ResizeDlg.h"
 #include "support/ModalCatcher.h"
 #include "support/TestEnv.h"
@@ -24,6 +26,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -115,6 +118,21 @@ protected:
         EXPECT_EQ(answer.Count, 1);
     }
 
+    // "Modulate and gamma-correct..." with brightness 130, saturation 70,
+    // hue 90 and the given gamma bar position, closed with OK.
+    void StartModulate(int gamma)
+    {
+        ModalAnswer<TModulateDlg> answer([&](TModulateDlg* dialog) {
+            dialog->Brightness->setValue(130);
+            dialog->Saturation->setValue(70);
+            dialog->Hue->setValue(90);
+            dialog->Gamma->setValue(gamma);
+            dialog->accept();
+        });
+        child->Modulateandgammacorrect1->trigger();
+        EXPECT_EQ(answer.Count, 1);
+    }
+
     bool CommandShown() const { return child && child->ProgressPanel->isVisible(); }
 
     QString path;
@@ -180,6 +198,73 @@ TEST_F(ImageCommand, AResizeOnTheDiskCacheLetsTheWindowLiveAndCancelKeepsPicture
     EXPECT_EQ(static_cast<int>(child->Image->rows), 300);
     EXPECT_EQ(GetImagePixelCacheType(child->Image.get()), DiskCache);
     EXPECT_EQ(child->pb->size(), QSize(400, 300));
+    child->Undo->trigger();
+    EXPECT_TRUE(Samples(child->Image.get()) == before);
+}
+
+TEST_F(ImageCommand, AModulationOnTheDiskCacheLetsTheWindowLiveAndCancelKeepsPictureAndUndoStack)
+{
+    // Row by row, a modulation on the disk cache is quicker than a resize: a
+    // larger picture keeps it running long enough.
+    StartResize(2000, 1500);
+    ASSERT_TRUE(RunUntil([&] { return child->UndoList.Count == 1 && !CommandShown(); }));
+    const std::vector<unsigned short> before = Samples(child->Image.get());
+    std::vector<unsigned short> expected;
+    {
+        MagickExceptionPtr exception(AcquireExceptionInfo());
+        MagickImagePtr copy(CloneImage(child->Image.get(), 0, 0, MagickTrue, exception.get()));
+        ASSERT_TRUE(ModulateImage(copy.get(), "130,70,90"));
+        ASSERT_TRUE(GammaImage(copy.get(), "1.50,1.50,1.50"));
+        expected = Samples(copy.get());
+    }
+
+    LibraryLimits limits;
+    limits.PixelsOnDisk();
+    ModalCatcher boxes;
+    int ticksWhileRunning = 0;
+    std::set<int> gaugeWidths;
+    QTimer clock;
+    QObject::connect(&clock, &QTimer::timeout, [&] {
+        if (!CommandShown())
+            return;
+        ++ticksWhileRunning;
+        gaugeWidths.insert(child->gauge->width());
+    });
+    clock.start(10);
+
+    StartModulate(30);
+    ASSERT_TRUE(CommandShown()) << "the modulation runs on after the dialog closed";
+    ASSERT_TRUE(RunUntil([&] { return !CommandShown() || (ticksWhileRunning >= 10 && gaugeWidths.size() >= 3); }));
+    ASSERT_TRUE(CommandShown()) << "ended before the window's timers ran: " << ticksWhileRunning
+                                << " ticks, " << gaugeWidths.size() << " gauge widths";
+    EXPECT_GE(limits.CacheFiles(), 1) << "the copy is on the disk cache";
+
+    // The window takes no other edit meanwhile, not even another modulation.
+    EXPECT_FALSE(child->Enhance1->isEnabled());
+    {
+        ModalAnswer<TModulateDlg> notAsked([](TModulateDlg* dialog) { dialog->accept(); });
+        child->Modulateandgammacorrect1Click();
+        EXPECT_EQ(notAsked.Count, 0);
+    }
+    child->Undo->trigger();
+    EXPECT_EQ(child->UndoList.Count, 1);
+
+    child->CancelBtn->click();
+    ASSERT_TRUE(RunUntil([&] { return !CommandShown(); }));
+    EXPECT_TRUE(boxes.Texts.isEmpty()) << boxes.Texts.join("|").toStdString();
+    EXPECT_EQ(child->UndoList.Count, 1);
+    EXPECT_EQ(child->Undo->text(), "Undo Resize");
+    EXPECT_TRUE(Samples(child->Image.get()) == before) << "the picture as it was";
+    EXPECT_EQ(limits.CacheFiles(), 0) << "the cancelled copy's file is gone";
+    EXPECT_TRUE(child->Enhance1->isEnabled());
+
+    // Left to finish, the modulated copy becomes the picture, undone as one step.
+    StartModulate(30);
+    ASSERT_TRUE(RunUntil([&] { return !CommandShown(); }));
+    EXPECT_TRUE(boxes.Texts.isEmpty()) << boxes.Texts.join("|").toStdString();
+    ASSERT_EQ(child->UndoList.Count, 2);
+    EXPECT_EQ(child->Undo->text(), "Modulate Image");
+    EXPECT_TRUE(Samples(child->Image.get()) == expected);
     child->Undo->trigger();
     EXPECT_TRUE(Samples(child->Image.get()) == before);
 }
@@ -255,4 +340,30 @@ TEST_F(ImageCommand, ALibraryFailureIsShownWithoutTheLibrarysSourceLocation)
     EXPECT_EQ(boxes.Texts.join("|").toStdString(), (child->windowTitle() + "\ncache resources exhausted `" + path + "'\n").toStdString());
     EXPECT_EQ(child->UndoList.Count, 1);
     EXPECT_TRUE(Samples(child->Image.get()) == resized);
+}
+
+TEST_F(ImageCommand, AModulationThatFailsIsNoSuccessEvenWhenTheGammaStepWorks)
+{
+    LibraryLimits limits;
+    // Pixels beyond 1 KiB go to disk, where there is room for one 40 x 30
+    // picture (9,600 bytes), not for two.
+    limits.Lower(MemoryResource, 1024);
+    limits.Lower(MapResource, 1024);
+    limits.Lower(DiskResource, 12 * 1024);
+    child->Flip1->trigger();
+    ASSERT_TRUE(RunUntil([&] { return !CommandShown(); }));
+    ASSERT_EQ(child->UndoList.Count, 1);
+    const std::vector<unsigned short> flipped = Samples(child->Image.get());
+
+    ModalCatcher boxes;
+    // The gamma stays 1.00, a step that needs no pixels; the modulation
+    // cannot get pixels of its own for the copy.
+    StartModulate(20);
+    ASSERT_TRUE(RunUntil([&] { return !CommandShown(); }));
+    EXPECT_EQ(boxes.Captions, QStringList({"Error"}));
+    EXPECT_EQ(boxes.Texts.join("|").toStdString(),
+              ("Failed to modulate image!\ncache resources exhausted `" + path + "'\n").toStdString());
+    EXPECT_EQ(child->UndoList.Count, 1);
+    EXPECT_EQ(child->Undo->text(), "Undo Flip");
+    EXPECT_TRUE(Samples(child->Image.get()) == flipped);
 }

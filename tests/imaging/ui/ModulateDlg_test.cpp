@@ -1,10 +1,10 @@
 #include "../ImageFixtures.h"
+#include "ImageCommandWait.h"
 #include "MainFormFixture.h"
 #include "ModalAnswer.h"
 #include "PictureSamples.h"
 #include "imaging/ui/MDIChild.h"
 #include "imaging/ui/ModulateDlg.h"
-#include "support/ModalCatcher.h"
 #include "support/TestEnv.h"
 
 #include <QAction>
@@ -57,12 +57,14 @@ protected:
         shown = child.DisplayBitmap;
     }
 
-    // Runs the command with the dialog handled by act, which closes it.
+    // Runs the command with the dialog handled by act, which closes it, to
+    // its end.
     void Modulate(const std::function<void(TModulateDlg*)>& act)
     {
         ModalAnswer<TModulateDlg> answer(act);
         child.Modulateandgammacorrect1->trigger();
         EXPECT_EQ(answer.Count, 1);
+        EXPECT_TRUE(WaitForImageCommand(child));
     }
 
     static void Choose(TModulateDlg* d)
@@ -159,25 +161,6 @@ TEST_F(ModulateCommand, OptionTextsStayInTheCLocale)
     std::setlocale(LC_ALL, "C");
     ASSERT_EQ(child.UndoList.Count, 1);
     EXPECT_TRUE(Samples(child.Image.get()) == expected) << "gamma 1.50 read with its point";
-}
-
-TEST_F(ModulateCommand, AModulationThatFailsIsNoSuccessEvenWhenTheGammaStepWorks)
-{
-    const MagickSizeType limit = GetMagickResourceLimit(WidthResource);
-    ModalCatcher boxes;
-    Modulate([](TModulateDlg* d) {
-        // The gamma stays 1.00, a step that needs no pixels; the modulation
-        // cannot get the copy's pixels under this limit.
-        d->Brightness->setValue(150);
-        SetMagickResourceLimit(WidthResource, 10);
-        d->accept();
-    });
-    SetMagickResourceLimit(WidthResource, limit);
-    EXPECT_EQ(boxes.Texts, QStringList({"Failed to modulate image!"}));
-    EXPECT_EQ(boxes.Captions, QStringList({"Error"}));
-    EXPECT_EQ(child.UndoList.Count, 0);
-    EXPECT_FALSE(child.Flags & mcModified);
-    EXPECT_TRUE(Samples(child.Image.get()) == original);
 }
 
 TEST_F(ModulateCommand, AShownDialogIsOnlyRaised)
