@@ -1,11 +1,11 @@
 #pragma once
 // TSwathForm: "The Swath Viewer". On a projected map around the ground
-// station (without one, around the pass itself) it draws the ground track of a pass over its recording window, the
-// two edges of the scanner's swath at +-55.37 degrees across the track, a
-// cross line of the swath at the window's start and end, and the satellite's
-// name at closest approach. The projection can be switched and the map
-// settings changed. A second pass whose swath fits the map is drawn beside
-// the first.
+// station (without one, around the pass itself) it draws the ground track of
+// a pass over its recording window, the two edges of the scanner's swath at
+// +-55.37 degrees across the track, a cross line of the swath at the window's
+// start and end, and the satellite's name at closest approach. The
+// projection can be switched and the map settings changed. A second pass
+// whose swath fits the map is drawn beside the first.
 //
 // The map is drawn on a thread of its own (TSwathMapThread): a map from the
 // 1 km land file takes seconds, and the window keeps answering meanwhile,
