@@ -371,13 +371,15 @@ void TMDIChild::Passinfo2Click()
 
 void TMDIChild::ShowSwath1Click()
 {
-    // The viewer draws around the main window's station with its settings.
+    // The viewer draws around the main window's station with its settings;
+    // while no station is set, around the pass (never around 0 N 0 E).
     if (!IsReady() || !Pass || !MainForm)
         return;
     QApplication::processEvents();
     if (!SwathForm)
         new TSwathForm(MainForm);
-    SwathForm->ShowPass(this, *Pass, &MainForm->Station, MainForm->SwathProps.get(), true);
+    TStation* station = MainForm->StationKnown ? &MainForm->Station : nullptr;
+    SwathForm->ShowPass(this, *Pass, station, MainForm->SwathProps.get(), true);
 }
 
 void TMDIChild::MagnifierClick()

@@ -147,16 +147,28 @@ void TSwathForm::done(int result)
 
 void TSwathForm::ComputeSwathBox(double& west, double& south, double& east, double& north)
 {
-    const TSwathBox box = swathtrack::PassBox(*Sat, StationLonEast());
+    const TSwathBox box = swathtrack::PassBox(*Sat, CentreLonEast());
     west = box.West;
     south = box.South;
     east = box.East;
     north = box.North;
 }
 
-double TSwathForm::StationLonEast() const
+double TSwathForm::CentreLonEast() const
 {
-    return Station ? -Station->Longitude : 0;
+    return Station ? -Station->Longitude : PassCentre.Lon;
+}
+
+double TSwathForm::CentreLat() const
+{
+    return Station ? Station->Latitude : PassCentre.Lat;
+}
+
+void TSwathForm::CentreOnPass()
+{
+    // Without a ground station a map around 0 N 0 E would show a pass far
+    // from there distorted, or not at all: the pass itself is the centre.
+    PassCentre = swathtrack::ScanLineAt(*Sat, (Sat->WindowStart + Sat->WindowStop) / 2);
 }
 
 int TSwathForm::BuildSwathMap(int flags)
@@ -175,6 +187,7 @@ int TSwathForm::BuildMap(int flags, const TDrawReport& report)
     const bool boxDrawn = Drawing || (Map && Map->IsValid());
     bool setUp = true;
     if (!boxDrawn || (flags & 0x01)) {
+        CentreOnPass();
         ComputeSwathBox(SwathLonMin, SwathLatMin, SwathLonMax, SwathLatMax);
     } else {
         double west, south, east, north;
@@ -212,8 +225,8 @@ void TSwathForm::StartDrawing(bool redraw, const TDrawReport& report)
         job.LonMax = SwathLonMax + 5;
         job.LatMin = TSat::ClampLatitude(SwathLatMin - 5);
         job.LatMax = TSat::ClampLatitude(SwathLatMax + 5);
-        job.StationLon = StationLonEast();
-        job.StationLat = Station ? Station->Latitude : 0;
+        job.StationLon = CentreLonEast();
+        job.StationLat = CentreLat();
         // A map of another box: nothing of the old one is worth showing.
         pb->Picture = nullptr;
         Shown = QImage();

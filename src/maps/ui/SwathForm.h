@@ -1,11 +1,11 @@
 #pragma once
 // TSwathForm: "The Swath Viewer". On a projected map around the ground
-// station it draws the ground track of a pass over its recording window, the
-// two edges of the scanner's swath at +-55.37 degrees across the track, a
-// cross line of the swath at the window's start and end, and the satellite's
-// name at closest approach. The projection can be switched and the map
-// settings changed. A second pass whose swath fits the map is drawn beside
-// the first.
+// station (without one, around the pass itself) it draws the ground track of
+// a pass over its recording window, the two edges of the scanner's swath at
+// +-55.37 degrees across the track, a cross line of the swath at the window's
+// start and end, and the satellite's name at closest approach. The
+// projection can be switched and the map settings changed. A second pass
+// whose swath fits the map is drawn beside the first.
 //
 // The map is drawn on a thread of its own (TSwathMapThread): a map from the
 // 1 km land file takes seconds, and the window keeps answering meanwhile,
@@ -59,7 +59,7 @@ public:
     // A map is being drawn.
     bool IsDrawing() const { return Drawing != nullptr; }
     // The box of the whole pass: every scan line's sub-satellite point and
-    // swath edges; longitudes continuous around the station's (see SwathTrack.h).
+    // swath edges; longitudes continuous around the map's centre (see SwathTrack.h).
     void ComputeSwathBox(double& west, double& south, double& east, double& north);
     // 0, or -1 without a valid map or a satellite.
     int DrawSwath();
@@ -70,7 +70,8 @@ public:
     // A failure shows the map's error box owned by the caller; after a failed
     // projection the viewer still opens, so another one can be chosen, any
     // other failure closes it. The map is drawn after the viewer is shown:
-    // 0, or -1 as BuildSwathMap.
+    // 0, or -1 as BuildSwathMap. A null station: none is known, and the map
+    // is centred on the pass.
     int ShowPass(QWidget* caller, const TSat& sat, TStation* station, TSwathProp* props, bool modal);
 
     void FormCreate();
@@ -80,7 +81,7 @@ public:
     void SwathPropBtnClick();
 
     TSat* Sat = nullptr;          // the pass shown; not owned
-    TStation* Station = nullptr;  // not owned
+    TStation* Station = nullptr;  // not owned; null: no ground station is known
     TSwathProp* Props = nullptr;  // the main window's settings; not owned
     std::unique_ptr<TMap> Map;
     double SwathLonMin = 0, SwathLatMin = 0, SwathLonMax = 0, SwathLatMax = 0;
@@ -131,7 +132,14 @@ private:
     void DrawProgress(int drawNumber, int permille);
     void DrawEnded(int drawNumber);
     void ShowMap();
-    double StationLonEast() const;
+    // The map's centre, degrees east and north: the station; without one,
+    // the pass's sub-satellite point half way through its recording window,
+    // taken when the swath box is computed anew and kept for the passes
+    // added to that map.
+    double CentreLonEast() const;
+    double CentreLat() const;
+    void CentreOnPass();
+    TScanLine PassCentre;
     std::unique_ptr<TSat> pass_;  // ShowPass's copy of the pass
     std::unique_ptr<TSwathMapThread> Drawing;  // the draw running, which holds the map
     int DrawNumber = 0;                        // counts the draws started and stopped

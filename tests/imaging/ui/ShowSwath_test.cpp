@@ -1,5 +1,6 @@
 // The image window's "Show Swath...": the window's pass in the swath viewer,
-// shown modally, with the viewer's error boxes owned by the image window.
+// shown modally, with the viewer's error boxes owned by the image window; the
+// map around the main window's station, or around the pass while none is set.
 #include "MainFormFixture.h"
 #include "ModalAnswer.h"
 #include "PassWindow.h"
@@ -14,6 +15,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace passwindow;
@@ -26,6 +28,7 @@ protected:
     {
         form = MakeMainForm();
         form->Station = {"Berlin", -13.4, 52.5, 40};
+        form->StationKnown = true;
         form->SwathProps->MapType = 0;
         form->SwathProps->Projection = 16;
         mapDir = form->SwathProps->MapDir;
@@ -121,4 +124,29 @@ TEST_F(ShowSwath, AFailedProjectionStillOpensTheViewer)
     EXPECT_EQ(viewer.Count, 1);
     EXPECT_TRUE(withoutMap);
     EXPECT_EQ(form->SwathProps->Projection, 16) << "the choice goes into the main window's settings";
+}
+
+TEST_F(ShowSwath, WithoutAStationTheViewerCentresOnThePass)
+{
+    WriteTinyVectorMap(mapDir);
+    form->Station = TStation();
+    form->StationKnown = false;
+    TSat middle(*child->Pass);
+    middle.Time = (middle.WindowStart + middle.WindowStop) / 2;
+    middle.ComputePosition();
+    bool withStation = true;
+    TGeotransParams centre;
+    ModalAnswer<TSwathForm> viewer([&](TSwathForm* v) {
+        withStation = v->Station != nullptr;
+        ASSERT_TRUE(WaitUntilDrawn(*v));
+        ASSERT_TRUE(v->Map && v->Map->IsValid());
+        EXPECT_TRUE(v->Map->Geotrans->GetParameters(centre, v->Map->Projection));
+        v->close();
+    });
+    child->ShowSwath1->trigger();
+    EXPECT_EQ(viewer.Count, 1);
+    EXPECT_FALSE(withStation) << "no station handed to the viewer";
+    EXPECT_NEAR(centre.CentralMeridian * 180 / M_PI, TSat::ReduceLongitude(middle.Longitude), 0.01)
+        << "the map is centred on the pass, not on 0 N 0 E";
+    EXPECT_NEAR(centre.OriginLatitude * 180 / M_PI, middle.Latitude, 0.01);
 }

@@ -19,6 +19,7 @@
 #include <QScrollBar>
 #include <QCoreApplication>
 #include <QSpinBox>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -99,6 +100,43 @@ TEST_F(SwathFormTest, APassIsDrawnAndASecondOneInsideJoinsTheMap)
     // Closing drops the map; the next opening starts fresh.
     form.close();
     EXPECT_EQ(form.Map, nullptr);
+}
+
+TEST_F(SwathFormTest, WithoutAStationTheMapIsCentredOnThePass)
+{
+    // Where the satellite is half way through the recording window.
+    TSat middle(sat);
+    middle.Time = (sat.WindowStart + sat.WindowStop) / 2;
+    middle.ComputePosition();
+    const double lonEast = TSat::ReduceLongitude(middle.Longitude);
+    const double lat = middle.Latitude;
+    ASSERT_GT(std::hypot(lonEast, lat), 40) << "a pass far from 0 N 0 E";
+
+    form.Station = nullptr;
+    for (const int projection : {16, 11}) {  // Orthographic, Mercator
+        props.Projection = projection;
+        ASSERT_EQ(Build(0x01), mapOk) << projection;
+        TGeotransParams centre;
+        ASSERT_TRUE(form.Map->Geotrans->GetParameters(centre, projection));
+        EXPECT_NEAR(centre.CentralMeridian * 180 / M_PI, lonEast, 0.01) << projection;
+        if (projection == 16)
+            EXPECT_NEAR(centre.OriginLatitude * 180 / M_PI, lat, 0.01);
+        EXPECT_GT(SwathPixels(), 200) << projection;
+    }
+    // A later pass inside the box joins the map around the first one's centre.
+    const QImage* bitmap = form.Map->Bitmap.get();
+    sat.WindowStart += 60.0 / 86400;
+    ASSERT_EQ(form.BuildSwathMap(0), 0);
+    EXPECT_EQ(form.Map->Bitmap.get(), bitmap);
+
+    // With a station the map is centred on the station, as always.
+    form.Station = &station;
+    props.Projection = 16;
+    ASSERT_EQ(Build(0x01), mapOk);
+    TGeotransParams centre;
+    ASSERT_TRUE(form.Map->Geotrans->GetParameters(centre, 16));
+    EXPECT_NEAR(centre.CentralMeridian * 180 / M_PI, 13.4, 1e-6);
+    EXPECT_NEAR(centre.OriginLatitude * 180 / M_PI, 52.5, 1e-6);
 }
 
 TEST_F(SwathFormTest, AWindowUnderFiveSecondsShowsOnlyTheName)

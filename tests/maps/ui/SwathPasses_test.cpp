@@ -1,7 +1,8 @@
 // The swath viewer on two real passes far from the usual stations, against
 // skyfield's sub-satellite points (maps/SwathPassFixture.h): over Tromso the
 // track turns round near 81 N, over Fiji it crosses 180 degrees. In Mercator
-// and in the default Orthographic projection, every sub-point of the pass
+// and in the default Orthographic projection, around the station and (with
+// no station known) around the pass itself, every sub-point of the pass
 // lies on the drawn map, inside its box, and on the drawn track; nothing of
 // the swath is drawn along the bitmap's border.
 #include "maps/Map.h"
@@ -49,7 +50,7 @@ TEST(SwathPasses, EverySubPointLiesOnTheDrawnMapAndTrack)
     ASSERT_NO_FATAL_FAILURE(WriteTinyVectorMap(folder));
 
     for (const swathpasses::Pass& pass : swathpasses::ReadPasses()) {
-        for (const int projection : {11, 16}) {  // Mercator, Orthographic
+        for (const auto& [projection, withStation] : {std::pair{11, true}, {16, true}, {11, false}, {16, false}}) {
             TStation station;
             TSat sat;
             swathpasses::PredictPass(pass, station, sat);
@@ -60,10 +61,12 @@ TEST(SwathPasses, EverySubPointLiesOnTheDrawnMapAndTrack)
             props.Projection = projection;
             TSwathForm form;
             form.Sat = &sat;
-            form.Station = &station;
+            // Without a station the map is centred on the pass itself.
+            form.Station = withStation ? &station : nullptr;
             form.Props = &props;
             const std::string name = pass.name.toStdString() + " in " +
-                                     TGeotrans::ProjectionName(projection).toStdString();
+                                     TGeotrans::ProjectionName(projection).toStdString() +
+                                     (withStation ? "" : " without a station");
             ASSERT_EQ(form.BuildSwathMap(0x01), 0) << name;
             ASSERT_TRUE(WaitUntilDrawn(form)) << name;
             ASSERT_TRUE(form.Map && form.Map->IsValid()) << name;
