@@ -135,6 +135,26 @@ protected:
 
     bool CommandShown() const { return child && child->ProgressPanel->isVisible(); }
 
+    // A timer of the GUI thread (standing for the window's clock) that
+    // counts its ticks and the gauge's widths while a command runs.
+    struct GuiThreadWatch {
+        explicit GuiThreadWatch(const ImageCommand& test)
+        {
+            QObject::connect(&clock, &QTimer::timeout, [this, &test] {
+                if (!test.CommandShown())
+                    return;
+                ++Ticks;
+                GaugeWidths.insert(test.child->gauge->width());
+            });
+            clock.start(10);
+        }
+        bool SawTheWindowLive() const { return Ticks >= 10 && GaugeWidths.size() >= 3; }
+
+        int Ticks = 0;
+        std::set<int> GaugeWidths;
+        QTimer clock;
+    };
+
     QString path;
     QPointer<TMDIChild> child;
 };
@@ -150,24 +170,14 @@ TEST_F(ImageCommand, AResizeOnTheDiskCacheLetsTheWindowLiveAndCancelKeepsPicture
     LibraryLimits limits;
     limits.PixelsOnDisk();
     ModalCatcher boxes;
-    // The clock of the main window stands for every timer of the GUI thread.
-    int ticksWhileRunning = 0;
-    std::set<int> gaugeWidths;
-    QTimer clock;
-    QObject::connect(&clock, &QTimer::timeout, [&] {
-        if (!CommandShown())
-            return;
-        ++ticksWhileRunning;
-        gaugeWidths.insert(child->gauge->width());
-    });
-    clock.start(10);
+    GuiThreadWatch watch(*this);
 
     StartResize(800, 600);
     ASSERT_TRUE(CommandShown()) << "the command runs on after the menu command returned";
     EXPECT_TRUE(child->CancelBtn->isVisible());
-    ASSERT_TRUE(RunUntil([&] { return !CommandShown() || (ticksWhileRunning >= 10 && gaugeWidths.size() >= 3); }));
-    ASSERT_TRUE(CommandShown()) << "ended before the window's timers ran: " << ticksWhileRunning
-                                << " ticks, " << gaugeWidths.size() << " gauge widths";
+    ASSERT_TRUE(RunUntil([&] { return !CommandShown() || watch.SawTheWindowLive(); }));
+    ASSERT_TRUE(CommandShown()) << "ended before the window's timers ran: " << watch.Ticks << " ticks, "
+                                << watch.GaugeWidths.size() << " gauge widths";
     EXPECT_GE(limits.CacheFiles(), 1) << "the result is on the disk cache";
 
     // The window takes no other edit meanwhile.
@@ -221,22 +231,13 @@ TEST_F(ImageCommand, AModulationOnTheDiskCacheLetsTheWindowLiveAndCancelKeepsPic
     LibraryLimits limits;
     limits.PixelsOnDisk();
     ModalCatcher boxes;
-    int ticksWhileRunning = 0;
-    std::set<int> gaugeWidths;
-    QTimer clock;
-    QObject::connect(&clock, &QTimer::timeout, [&] {
-        if (!CommandShown())
-            return;
-        ++ticksWhileRunning;
-        gaugeWidths.insert(child->gauge->width());
-    });
-    clock.start(10);
+    GuiThreadWatch watch(*this);
 
     StartModulate(30);
     ASSERT_TRUE(CommandShown()) << "the modulation runs on after the dialog closed";
-    ASSERT_TRUE(RunUntil([&] { return !CommandShown() || (ticksWhileRunning >= 10 && gaugeWidths.size() >= 3); }));
-    ASSERT_TRUE(CommandShown()) << "ended before the window's timers ran: " << ticksWhileRunning
-                                << " ticks, " << gaugeWidths.size() << " gauge widths";
+    ASSERT_TRUE(RunUntil([&] { return !CommandShown() || watch.SawTheWindowLive(); }));
+    ASSERT_TRUE(CommandShown()) << "ended before the window's timers ran: " << watch.Ticks << " ticks, "
+                                << watch.GaugeWidths.size() << " gauge widths";
     EXPECT_GE(limits.CacheFiles(), 1) << "the copy is on the disk cache";
 
     // The window takes no other edit meanwhile, not even another modulation.
