@@ -152,7 +152,7 @@ void TRSSForm::FormDestroy()
     WriteRegistryString(kKey, QString(), "1");
     SaveFormPlacement(this, kKey);
     // A reader never shown has no width of its own: the one read stays.
-    if (shown_)
+    if (WasShown(this))
         WriteRegistryString(kKey, "twWidth", QString::number(tw->width()));
     WriteRegistryString(kKey, "FontName", memo->font().family());
     WriteRegistryString(kKey, "FontSize", QString::number(memo->font().pointSize()));
@@ -172,12 +172,6 @@ void TRSSForm::FormDestroy()
 void TRSSForm::FileExit1Execute()
 {
     close();
-}
-
-void TRSSForm::showEvent(QShowEvent* event)
-{
-    shown_ = true;
-    QDialog::showEvent(event);
 }
 
 bool TRSSForm::event(QEvent* event)

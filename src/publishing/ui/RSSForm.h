@@ -143,7 +143,6 @@ protected:
     void done(int result) override;
     bool eventFilter(QObject* watched, QEvent* event) override;  // the tree's key releases
     bool event(QEvent* event) override;                          // hints to the status bar
-    void showEvent(QShowEvent* event) override;
 
 private:
     void BuildLayout();
@@ -182,7 +181,6 @@ private:
     QList<TFeedInfo*> deleteAfterFetch_;          // their nodes are hidden meanwhile
     QList<TFeedInfo*> clearAfterFetch_;
     bool stopFetching_ = false;                   // the window closed during a fetch
-    bool shown_ = false;                          // the tree's width is the user's only once shown
     QIcon icons_[3];                              // new feed, read feed, child line
 };
 
