@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMutex>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -28,6 +29,41 @@ mode_t ModeOf(QFileDevice::Permissions permissions)
     return mode_t(owner << 6 | ((p >> 4) & 7) << 3 | (p & 7));
 }
 
+// The process's umask. Linux shows it in /proc without changing it; the
+// fallback must set it to read it, so it is locked against a second reader
+// (a file another thread creates meanwhile still gets a mask of 077 at most).
+mode_t CurrentUmask()
+{
+    QFile status("/proc/self/status");
+    if (status.open(QIODevice::ReadOnly)) {
+        for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
+            if (!line.startsWith("Umask:"))
+                continue;
+            bool ok = false;
+            const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+            if (ok)
+                return mode_t(mask & 0777);
+        }
+    }
+    static QMutex reading;
+    const QMutexLocker lock(&reading);
+    const mode_t mask = ::umask(077);
+    ::umask(mask);
+    return mask;
+}
+
+// Makes a rename in folder last: without it a power loss can bring back the
+// old file under the name. Some file systems cannot sync a folder; the file
+// itself is in place either way, so nothing is reported.
+void SyncFolder(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
 // The temporary's name: the final name, shortened when the suffix would make
 // it longer than a name may be.
 QByteArray TemporaryTemplate(const QString& finalPath)
@@ -40,6 +76,13 @@ QByteArray TemporaryTemplate(const QString& finalPath)
 }
 
 }  // namespace
+
+QFileDevice::Permissions PlainCreatePermissions(QFileDevice::Permissions requested)
+{
+    const unsigned mode = ModeOf(requested) & ~CurrentUmask();
+    const unsigned owner = mode >> 6 & 7;
+    return QFileDevice::Permissions::fromInt(owner << 12 | owner << 8 | (mode >> 3 & 7) << 4 | (mode & 7));
+}
 
 bool WriteFileAtomically(const QString& path, const QByteArray& data, QString& error,
                          QFileDevice::Permissions permissions)
@@ -62,7 +105,8 @@ bool CreateTemporaryFile(const QString& finalPath, QFile& file, QString& tempora
 {
     // mkostemps creates the file with O_EXCL: an existing name, a link
     // included, is refused and another name tried. The file starts 0600,
-    // so no one else can open it before its own mode is set.
+    // so no one else can open it before its own mode is set: the one a plain
+    // create would give it.
     QByteArray name = TemporaryTemplate(finalPath);
     const int fd = ::mkostemps(name.data(), kSuffixAfterPattern, O_CLOEXEC);
     if (fd < 0) {
@@ -70,7 +114,7 @@ bool CreateTemporaryFile(const QString& finalPath, QFile& file, QString& tempora
         return false;
     }
     temporaryPath = QFile::decodeName(name);
-    if (::fchmod(fd, ModeOf(permissions)) != 0) {
+    if (::fchmod(fd, ModeOf(PlainCreatePermissions(permissions))) != 0) {
         reason = SystemReason();
         ::close(fd);
         ::unlink(name.constData());
@@ -123,5 +167,6 @@ bool ReplaceFile(const QString& temporaryPath, const QString& finalPath, QString
         QFile::remove(temporaryPath);
         return false;
     }
+    SyncFolder(QFileInfo(finalPath).absolutePath());
     return true;
 }

@@ -1,5 +1,7 @@
 #include "platform/ProgramFolder.h"
 
+#include "platform/AtomicFile.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -48,8 +50,9 @@ QString InstallShippedFiles(const QString& sourceFolder)
         QDir().mkpath(QFileInfo(destination).absolutePath());
         if (!QFile::copy(file, destination) && firstError.isEmpty())
             firstError = QString("Unable to copy %1 to %2").arg(file, destination);
-        QFile(destination).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                          QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        // A copy takes the source's mode, which may be read-only: the user's
+        // copy is theirs to edit, as any file they would make.
+        QFile(destination).setPermissions(PlainCreatePermissions());
     }
     return firstError;
 }

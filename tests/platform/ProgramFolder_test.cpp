@@ -1,4 +1,5 @@
 #include "platform/ProgramFolder.h"
+#include "support/ScopedUmask.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,6 +36,28 @@ TEST(ProgramFolder, ShippedFilesFillTheGapsAndNeverOverwriteTheUsers)
     EXPECT_EQ(programfolder::InstallShippedFiles(shipped.path()), "");
     EXPECT_EQ(Read(home + "config/sattrack.db"), "the user's own");
     EXPECT_EQ(Read(home + "config/lut/table.png"), "shipped table");
+}
+
+// A shipped file may be read-only where it is installed; the user's copy is
+// writable by them and readable by others only as their umask allows.
+TEST(ProgramFolder, ACopiedFileIsTheUsersToEditUnderTheirUmask)
+{
+    const struct {
+        mode_t umask;
+        int expected;
+    } cases[] = {{077, 0600}, {022, 0644}};
+    for (const auto& c : cases) {
+        QTemporaryDir shipped;
+        const QString source = shipped.filePath("config/readonly.txt");
+        Write(source, "shipped");
+        ASSERT_TRUE(QFile::setPermissions(source, QFileDevice::ReadOwner | QFileDevice::ReadGroup |
+                                                      QFileDevice::ReadOther));
+        const QString copy = programfolder::Path() + "config/readonly.txt";
+        QFile::remove(copy);
+        const ScopedUmask mask(c.umask);
+        EXPECT_EQ(programfolder::InstallShippedFiles(shipped.path()), "");
+        EXPECT_EQ(ModeBits(QFile::encodeName(copy).constData()), c.expected) << "umask " << c.umask;
+    }
 }
 
 TEST(ProgramFolder, TheProgramShipsItsActiveSatellitesAndColourTables)

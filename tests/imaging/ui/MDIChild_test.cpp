@@ -7,6 +7,7 @@
 #include "platform/ProgramFolder.h"
 #include "shell/ui/GraphicLabel.h"
 #include "support/ModalCatcher.h"
+#include "support/ScopedUmask.h"
 #include "support/TestEnv.h"
 
 #include <QApplication>
@@ -262,6 +263,17 @@ TEST_F(MDIChildViews, SavedImagesReadBackThroughMagickCore)
     file.open(QIODevice::ReadOnly);
     EXPECT_EQ(file.readAll(), before);
     EXPECT_EQ(QDir(testenv::ProgramDir()).entryList({"saved.png*.tmp"}, QDir::Files), QStringList());
+}
+
+// A saved picture is made as any program would make it: readable by others
+// only when the user's umask allows it.
+TEST_F(MDIChildViews, ASavedPictureFollowsTheUsersUmask)
+{
+    ASSERT_TRUE(child.ShowView(ivVideoB, 0));
+    const QString path = testenv::ProgramDir() + "private.png";
+    const ScopedUmask mask(077);
+    ASSERT_TRUE(child.SaveFile(path));
+    EXPECT_EQ(ModeBits(QFile::encodeName(path).constData()), 0600);
 }
 
 // The gamma setting is in the pixels, which are saved as shown: a colour tag
