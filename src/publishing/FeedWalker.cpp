@@ -141,7 +141,16 @@ QString TFeedWalker::NodeText(const xmlNode* node)
 
 bool TFeedWalker::Stopped(int mode) const
 {
-    return ended_ || ((mode & kWalkScan) && Feed && (Feed->Flags & TFeedInfo::ImageKnown));
+    if (ended_)
+        return true;
+    if (!(mode & kWalkScan) || !Feed)
+        return false;
+    // A scan wants the channel's picture, title and link, in whatever order
+    // the channel gives them; nothing of the channel counts after its first
+    // item.
+    const bool channelKnown =
+        (Feed->Flags & TFeedInfo::ImageKnown) && !Feed->Title.isEmpty() && !Feed->Link.isEmpty();
+    return channelKnown || (Feed->Flags & TFeedInfo::InItems);
 }
 
 bool TFeedWalker::DetectKind(const xmlNode* root)

@@ -5,7 +5,8 @@
 // tables, one for the channel and one for items; each recognised element
 // with text becomes one line, channel lines centred, item lines bulleted.
 // Two modes: show (print and count items) and scan (print nothing, only
-// collect the channel's link, title and picture for the download).
+// collect the channel's link, title and picture for the download; it stops
+// once all three are known, or at the first item).
 //
 // Lines and paragraph styles go to a sink (the reader's text area, or a
 // test's recorder), so the walk runs without a window.

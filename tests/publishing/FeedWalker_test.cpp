@@ -302,6 +302,41 @@ TEST(FeedWalker, FeedsNestedTooDeeplyAreRefused)
     EXPECT_FALSE(deep.feed.IsValid(1));
 }
 
+// RSS 2.0 sets no order among a channel's elements: the scan takes the
+// picture, the title and the link wherever they stand before the first item.
+TEST(FeedWalker, ScanTakesTheChannelInAnyOrderBeforeTheFirstItem)
+{
+    const QByteArray image = "<image><url>http://l.example/logo.png</url><title>Logo</title>"
+                             "<link>http://l.example/</link></image>";
+    const QByteArray title = "<title>T</title>", link = "<link>http://l.example/feed</link>";
+    const QByteArray item = "<item><title>One</title></item>";
+    struct Case {
+        const char* name;
+        QByteArray body;
+        bool valid;
+        bool picture;
+    };
+    const Case cases[] = {
+        {"title, link, picture", title + link + image + item, true, true},
+        {"picture, title, link", image + title + link + item, true, true},
+        {"link, picture, title", link + image + title + item, true, true},
+        {"picture only, then the title after the first item", image + link + item + title, false, true},
+        {"no picture", title + link + item, true, false},
+    };
+    for (const Case& c : cases) {
+        WalkResult r;
+        Walk(WriteFixture("order.xml", Rss("2.0", c.body)), kWalkScanRoot, r);
+        EXPECT_EQ(r.feed.IsValid(1), c.valid) << c.name;
+        if (c.valid) {
+            EXPECT_EQ(r.feed.Title, "T") << c.name;
+            EXPECT_EQ(r.feed.Link, "http://l.example/feed") << c.name << ": not the picture's link";
+        }
+        EXPECT_EQ(bool(r.feed.Flags & TFeedInfo::ImageKnown), c.picture) << c.name;
+        EXPECT_EQ(r.feed.ImageURL, c.picture ? "http://l.example/logo.png" : "") << c.name;
+        EXPECT_TRUE(r.sink.Lines.isEmpty()) << c.name;
+    }
+}
+
 TEST(FeedWalker, ChannelElementsAfterTheFirstItemAndItemNamesAtChannelLevelAreIgnored)
 {
     const QByteArray doc = Rss("2.0",
