@@ -64,7 +64,7 @@ void TMDIChild::pbMouseUp(const QPoint& point)
                                      SelRect.x(), SelRect.y()};
             RunImageCommand([area](const ::Image* image,
                                    ExceptionInfo* exception) { return CropImage(image, &area, exception); },
-                            "Chop", area.width, area.height);
+                            "Chop", {area.width, area.height});
         }
     }
     ChopState = -1;
