@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -40,9 +41,7 @@ TPictureSizes RotatedSizes(std::size_t columns, std::size_t rows, long pageX, lo
     std::array<double, 6> back{cosine, sine, 0.0, -sine, cosine, 0.0};
     back[2] = centreX - centreX * back[0] - centreY * back[1];
     back[5] = centreY - centreX * back[3] - centreY * back[4];
-    double determinant = back[0] * back[4] - back[1] * back[3];
-    determinant = std::fabs(determinant) < MagickEpsilon ? std::copysign(1.0 / MagickEpsilon, determinant)
-                                                         : 1.0 / determinant;
+    const double determinant = 1.0 / (back[0] * back[4] - back[1] * back[3]);
     const std::array<double, 6> forth{determinant * back[4],
                                       determinant * (-back[1]),
                                       determinant * (back[1] * back[5] - back[2] * back[4]),
@@ -51,16 +50,14 @@ TPictureSizes RotatedSizes(std::size_t columns, std::size_t rows, long pageX, lo
                                       determinant * (back[2] * back[3] - back[0] * back[5])};
     const double left = static_cast<double>(pageX), top = static_cast<double>(pageY);
     const double right = left + static_cast<double>(columns), bottom = top + static_cast<double>(rows);
-    double minX = 0, maxX = 0, minY = 0, maxY = 0;
-    bool first = true;
+    double minX = INFINITY, maxX = -INFINITY, minY = INFINITY, maxY = -INFINITY;
     for (const auto& [x, y] : {std::pair{left, top}, std::pair{right, top}, std::pair{left, bottom}, std::pair{right, bottom}}) {
         const double turnedX = forth[0] * x + forth[1] * y + forth[2];
         const double turnedY = forth[3] * x + forth[4] * y + forth[5];
-        minX = first ? turnedX : std::min(minX, turnedX);
-        maxX = first ? turnedX : std::max(maxX, turnedX);
-        minY = first ? turnedY : std::min(minY, turnedY);
-        maxY = first ? turnedY : std::max(maxY, turnedY);
-        first = false;
+        minX = std::min(minX, turnedX);
+        maxX = std::max(maxX, turnedX);
+        minY = std::min(minY, turnedY);
+        maxY = std::max(maxY, turnedY);
     }
     const double originX = std::floor(minX - 0.5), originY = std::floor(minY - 0.5);
     return {static_cast<std::size_t>(std::ceil(maxX - originX + 0.5)),
