@@ -24,29 +24,45 @@ double Limit(ResourceType type)
     return static_cast<double>(GetMagickResourceLimit(type));
 }
 
-}  // namespace
-
-QString PictureSizeRefusal(std::size_t columns, std::size_t rows)
+QString PixelSize(std::size_t columns, std::size_t rows)
 {
-    const QString size = QString("%1 x %2 pixels").arg(columns).arg(rows);
+    return QString("%1 x %2 pixels").arg(columns).arg(rows);
+}
+
+// Why the library may not hold a picture of columns x rows pixels, as the
+// end of a sentence about that picture; empty when it may.
+QString Excess(std::size_t columns, std::size_t rows)
+{
     const double widthLimit = Limit(WidthResource), heightLimit = Limit(HeightResource);
     if (static_cast<double>(columns) > widthLimit)
-        return QString("A picture of %1 is wider than the image library allows: at most %2 pixels.")
-            .arg(size)
-            .arg(widthLimit, 0, 'f', 0);
+        return QString("is wider than the image library allows: at most %1 pixels.").arg(widthLimit, 0, 'f', 0);
     if (static_cast<double>(rows) > heightLimit)
-        return QString("A picture of %1 is higher than the image library allows: at most %2 pixels.")
-            .arg(size)
-            .arg(heightLimit, 0, 'f', 0);
+        return QString("is higher than the image library allows: at most %1 pixels.").arg(heightLimit, 0, 'f', 0);
     const double pixels = static_cast<double>(columns) * static_cast<double>(rows);
     const double bytes = pixels * kBytesPerPixel;
     const double memory = Limit(MemoryResource), disk = Limit(DiskResource);
     const bool inMemory = pixels <= Limit(AreaResource) && bytes <= memory;
     if (inMemory || bytes <= disk)
         return QString();
-    return QString("A picture of %1 needs %2, more than the image library may use for one picture: "
-                   "at most %3 on disk (%4 in memory).")
-        .arg(size, Bytes(bytes), Bytes(disk), Bytes(memory));
+    return QString("needs %1, more than the image library may use for one picture: at most %2 on disk (%3 in memory).")
+        .arg(Bytes(bytes), Bytes(disk), Bytes(memory));
+}
+
+}  // namespace
+
+QString PictureSizeRefusal(const TPictureSizes& sizes)
+{
+    const QString result = PixelSize(sizes.columns, sizes.rows);
+    QString excess = Excess(sizes.columns, sizes.rows);
+    if (!excess.isEmpty())
+        return QString("A picture of %1 %2").arg(result, excess);
+    if (sizes.workColumns == 0 || sizes.workRows == 0)
+        return QString();
+    excess = Excess(sizes.workColumns, sizes.workRows);
+    if (excess.isEmpty())
+        return QString();
+    return QString("Making a picture of %1 takes one of %2 on the way, which %3")
+        .arg(result, PixelSize(sizes.workColumns, sizes.workRows), excess);
 }
 
 QString PlainMagickText(const char* text)

@@ -10,9 +10,17 @@
 #include <QString>
 #include <cstddef>
 
-// Empty when the library may hold a picture of columns x rows pixels;
-// otherwise why not, giving the size asked for and the limit in plain words.
-QString PictureSizeRefusal(std::size_t columns, std::size_t rows);
+// The pictures the library makes for one command: its result and, where it
+// passes through a picture of another size on the way, that one (0 x 0:
+// none). The library checks its limits on each picture it makes.
+struct TPictureSizes {
+    std::size_t columns = 0, rows = 0;
+    std::size_t workColumns = 0, workRows = 0;
+};
+
+// Empty when the library may hold each of the pictures; otherwise why not,
+// giving the size asked for and the limit in plain words.
+QString PictureSizeRefusal(const TPictureSizes& sizes);
 
 // A library report without its source location (" @ error/cache.c/...") and
 // without the empty file name ("`'") most pixel-cache reports carry.

@@ -26,6 +26,7 @@
 #include "apt/APTThread.h"
 #include "apt/MagickImage.h"
 #include "imaging/LineModulation.h"
+#include "imaging/MagickLimits.h"
 #include "imaging/Undo.h"
 #include "imaging/ViewRenderer.h"
 #include "maps/EarthMapThread.h"
@@ -358,12 +359,12 @@ private:
     void BuildEditMenus();
     // Starts making a new picture from the current one on a thread of its
     // own, its progress in the gauge; when it ends the picture is pushed
-    // under caption, or the library's failure reported. A result of
-    // resultColumns x resultRows (0: the current size) that the library may
-    // not hold is refused at once. A failure is said under failureText when
-    // one is given. False when nothing was started.
+    // under caption, or the library's failure reported. Pictures of sizes
+    // (a result of 0 x 0: the current size) that the library may not hold
+    // are refused at once. A failure is said under failureText when one is
+    // given. False when nothing was started.
     bool RunImageCommand(const std::function<::Image*(const ::Image*, ExceptionInfo*)>& make,
-                         const QString& caption, std::size_t resultColumns = 0, std::size_t resultRows = 0,
+                         const QString& caption, const TPictureSizes& sizes = {},
                          const QString& failureText = QString());
     // The gauge while the command runs; its end once it has finished.
     void PollImageCommand();

@@ -62,9 +62,18 @@ void TMDIChild::pbMouseUp(const QPoint& point)
         if (ChopState == 0 && !SelRect.isEmpty()) {
             const RectangleInfo area{static_cast<size_t>(SelRect.width()), static_cast<size_t>(SelRect.height()),
                                      SelRect.x(), SelRect.y()};
-            RunImageCommand([area](const ::Image* image,
-                                   ExceptionInfo* exception) { return CropImage(image, &area, exception); },
-                            "Chop", area.width, area.height);
+            RunImageCommand(
+                [area](const ::Image* image, ExceptionInfo* exception) -> ::Image* {
+                    // CropImage measures from the picture's place on its
+                    // canvas, which an earlier crop or rotation moved; the
+                    // band is drawn on the picture itself.
+                    MagickImagePtr picture(CloneImage(image, 0, 0, MagickTrue, exception));
+                    if (!picture)
+                        return nullptr;
+                    picture->page = RectangleInfo{};
+                    return CropImage(picture.get(), &area, exception);
+                },
+                "Chop", {area.width, area.height});
         }
     }
     ChopState = -1;

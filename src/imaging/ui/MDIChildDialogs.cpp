@@ -3,6 +3,7 @@
 // already shown), then run as an image command like every other step.
 #include "imaging/ui/MDIChild.h"
 
+#include "imaging/MagickCommandSizes.h"
 #include "imaging/ui/ModulateDlg.h"
 #include "imaging/ui/ResizeDlg.h"
 #include "platform/CNumbers.h"
@@ -93,7 +94,8 @@ void TMDIChild::Resize1Click()
             return ResizeImage(image, static_cast<size_t>(width), static_cast<size_t>(height), filter, blur,
                                exception);
         },
-        "Undo Resize", static_cast<std::size_t>(width), static_cast<std::size_t>(height));
+        "Undo Resize",
+        ResizedSizes(Image->columns, Image->rows, static_cast<std::size_t>(width), static_cast<std::size_t>(height)));
 }
 
 void TMDIChild::Modulateandgammacorrect1Click()

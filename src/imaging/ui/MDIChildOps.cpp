@@ -4,6 +4,7 @@
 // cancelled call leaves picture and stack as they were, and a failure is
 // reported.
 #include "imaging/ImageCommand.h"
+#include "imaging/MagickCommandSizes.h"
 #include "imaging/MagickLimits.h"
 #include "imaging/NeighbourhoodStatistic.h"
 #include "imaging/ui/MDIChild.h"
@@ -20,7 +21,6 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -44,14 +44,17 @@ size_t NeighbourhoodWidth(double radius, const Image* image)
 }  // namespace
 
 bool TMDIChild::RunImageCommand(const std::function<::Image*(const ::Image*, ExceptionInfo*)>& make,
-                                const QString& caption, std::size_t resultColumns, std::size_t resultRows,
-                                const QString& failureText)
+                                const QString& caption, const TPictureSizes& sizes, const QString& failureText)
 {
     if (!IsEditable())
         return false;
-    const std::size_t columns = resultColumns ? resultColumns : Image->columns;
-    const std::size_t rows = resultRows ? resultRows : Image->rows;
-    const QString refusal = PictureSizeRefusal(columns, rows);
+    TPictureSizes checked = sizes;
+    if (!checked.columns || !checked.rows) {
+        checked.columns = Image->columns;
+        checked.rows = Image->rows;
+    }
+    const std::size_t columns = checked.columns, rows = checked.rows;
+    const QString refusal = PictureSizeRefusal(checked);
     if (!refusal.isEmpty()) {
         QMessageBox box(QMessageBox::Critical, "Error", QString("%1\n%2").arg(windowTitle(), refusal), QMessageBox::Ok,
                         this);
@@ -141,7 +144,7 @@ bool TMDIChild::RunOnCopy(const std::function<bool(::Image*)>& change, const QSt
             ClearMagickException(&copy->exception);
             return changed ? copy.release() : nullptr;
         },
-        caption, 0, 0, failureText);
+        caption, {}, failureText);
 }
 
 bool TMDIChild::AskNumber(const QString& prompt, const QString& proposal, double& value)
@@ -173,14 +176,10 @@ void TMDIChild::RotateClick(QAction* item)
         return;
     if (!(degrees > 0.0 && degrees < 360.0))
         return;
-    // The rotated picture fills the box around the turned rectangle.
-    const double radians = degrees * M_PI / 180.0;
-    const double cosine = std::fabs(std::cos(radians)), sine = std::fabs(std::sin(radians));
-    const double columns = static_cast<double>(Image->columns), rows = static_cast<double>(Image->rows);
     RunImageCommand([degrees](const ::Image* image,
                               ExceptionInfo* exception) { return RotateImage(image, degrees, exception); },
-                    "Undo Rotate", static_cast<std::size_t>(std::ceil(columns * cosine + rows * sine)),
-                    static_cast<std::size_t>(std::ceil(columns * sine + rows * cosine)));
+                    "Undo Rotate",
+                    RotatedSizes(Image->columns, Image->rows, Image->page.x, Image->page.y, degrees));
 }
 
 void TMDIChild::Chop1Click()

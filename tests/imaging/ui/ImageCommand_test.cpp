@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFrame>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
@@ -320,6 +321,71 @@ TEST_F(ImageCommand, AResultBeyondTheLibrarysLimitsIsRefusedAtOnceInPlainWords)
         EXPECT_EQ(boxes.Texts.join("|").toStdString(), (child->windowTitle() + "\n" + c.text).toStdString()) << c.name;
         EXPECT_EQ(child->UndoList.Count, 0) << c.name;
         EXPECT_TRUE(Samples(child->Image.get()) == before) << c.name;
+    }
+}
+
+TEST_F(ImageCommand, RotationsAndResizesAreJudgedByThePicturesTheLibraryReallyMakes)
+{
+    struct Case {
+        const char* name;
+        int width, height;  // of the picture
+        std::function<void()> start;
+        std::vector<std::pair<ResourceType, MagickSizeType>> limits;
+        const char* refusal;           // null: made
+        std::size_t columns, rows;     // of the picture made
+    };
+    const auto rotateBy = [this](const char* degrees) {
+        ModalAnswer<QInputDialog> answer([degrees](QInputDialog* box) {
+            box->setTextValue(degrees);
+            box->accept();
+        });
+        child->Define1->trigger();
+        EXPECT_EQ(answer.Count, 1);
+    };
+    // A rotation is up to two pixels wider and higher than the box around
+    // the turned rectangle (1000 x 1000 here); a tall picture resized to a
+    // wide one passes through a picture as wide as the one and as high as
+    // the other.
+    const Case cases[] = {
+        {"rotated by 45 degrees beyond the width", 707, 707, [this] { child->N451->trigger(); },
+         {{WidthResource, 1000}, {HeightResource, 1000}},
+         "A picture of 1001 x 1001 pixels is wider than the image library allows: at most 1000 pixels.", 0, 0},
+        {"rotated by 45 degrees just inside", 707, 707, [this] { child->N451->trigger(); },
+         {{WidthResource, 1001}, {HeightResource, 1001}}, nullptr, 1001, 1001},
+        {"rotated by 0.05 degrees beyond the shipped width", 15999, 10, [&] { rotateBy("0.05"); },
+         {{WidthResource, 16000}},
+         "A picture of 16001 x 26 pixels is wider than the image library allows: at most 16000 pixels.", 0, 0},
+        {"resized from tall to wide beyond the disk", 100, 1000, [this] { StartResize(1000, 100); },
+         {{MemoryResource, 64 * 1024}, {MapResource, 64 * 1024}, {DiskResource, 2 * 1024 * 1024}},
+         "Making a picture of 1000 x 100 pixels takes one of 1000 x 1000 pixels on the way, which needs 8 MiB, "
+         "more than the image library may use for one picture: at most 2 MiB on disk (64 KiB in memory).",
+         0, 0},
+    };
+    for (const Case& c : cases) {
+        const QString picture = testenv::ProgramDir() + QString("%1x%2.png").arg(c.width).arg(c.height);
+        ASSERT_TRUE(fixtures::WriteImage(picture, c.width, c.height)) << c.name;
+        delete child.data();
+        child = new TMDIChild;
+        child->show();
+        ASSERT_TRUE(child->OpenFile(picture)) << c.name;
+
+        LibraryLimits limits;
+        for (const auto& [type, limit] : c.limits)
+            limits.Lower(type, limit);
+        ModalCatcher boxes;
+        c.start();
+        ASSERT_TRUE(RunUntil([&] { return !CommandShown(); })) << c.name;
+        if (c.refusal) {
+            EXPECT_EQ(boxes.Texts.join("|").toStdString(), (child->windowTitle() + "\n" + c.refusal).toStdString())
+                << c.name;
+            EXPECT_EQ(child->UndoList.Count, 0) << c.name;
+            EXPECT_EQ(limits.CacheFiles(), 0) << c.name << ": refused before any work";
+        } else {
+            EXPECT_TRUE(boxes.Texts.isEmpty()) << c.name << ": " << boxes.Texts.join("|").toStdString();
+            ASSERT_EQ(child->UndoList.Count, 1) << c.name;
+            EXPECT_EQ(child->Image->columns, c.columns) << c.name;
+            EXPECT_EQ(child->Image->rows, c.rows) << c.name;
+        }
     }
 }
 

@@ -163,6 +163,50 @@ TEST_F(ImageOps, TransformsGiveExactSizesAndPixelPositions)
     EXPECT_EQ(child.ChopState, -1) << "a crop disarms itself";
 }
 
+TEST_F(ImageOps, TheBandCropsWhatItShowsOnAPictureCroppedOrTurnedBefore)
+{
+    // A crop or a rotation moves the picture's place on its canvas; the band
+    // is drawn on the picture itself.
+    const auto chop = [this](QPoint from, QPoint to) {
+        child.Chop1->trigger();
+        Drag(from, to);
+        WaitForImageCommand(child);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> before;
+    };
+    const Case cases[] = {
+        {"cropped", [&] { chop(QPoint(5, 4), QPoint(25, 19)); }},
+        {"turned by 30 degrees", [&] {
+             ModalAnswer<QInputDialog> answer([](QInputDialog* box) {
+                 box->setTextValue("30");
+                 box->accept();
+             });
+             child.Define1->trigger();
+             WaitForImageCommand(child);
+         }},
+    };
+    for (const Case& c : cases) {
+        c.before();
+        ASSERT_EQ(child.UndoList.Count, 1) << c.name;
+        MagickExceptionPtr exception(AcquireExceptionInfo());
+        const MagickImagePtr shown(CloneImage(child.Image.get(), 0, 0, MagickTrue, exception.get()));
+        ModalCatcher boxes;
+        chop(QPoint(2, 3), QPoint(12, 9));
+        EXPECT_TRUE(boxes.Texts.isEmpty()) << c.name << ": " << boxes.Texts.join("|").toStdString();
+        ASSERT_EQ(child.UndoList.Count, 2) << c.name;
+        EXPECT_EQ(child.Image->columns, 10u) << c.name;
+        EXPECT_EQ(child.Image->rows, 6u) << c.name;
+        for (const QPoint at : {QPoint(0, 0), QPoint(9, 0), QPoint(3, 5)})
+            EXPECT_EQ(Colour(child.Image.get(), at.x(), at.y()), Colour(shown.get(), at.x() + 2, at.y() + 3))
+                << c.name << " at " << at.x() << "," << at.y();
+        child.Undo->trigger();
+        child.Undo->trigger();
+        EXPECT_TRUE(Samples(child.Image.get()) == original) << c.name;
+    }
+}
+
 TEST_F(ImageOps, TheBandCropsOnlyAfterChopAndOnlyWhenDrawn)
 {
     // Without "Chop" the band selects and crops nothing.
