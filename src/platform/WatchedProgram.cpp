@@ -1,6 +1,5 @@
 #include "platform/WatchedProgram.h"
 
-#include <QDir>
 #include <QFile>
 #include <QObject>
 #include <QTimer>
@@ -10,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -25,19 +25,20 @@ constexpr int kPollMs = 100;
 constexpr off_t kReasonBytes = 2048;
 constexpr int kReasonLines = 5;
 
-// The program's error output goes to a file with no name, so that it never
-// blocks on a reader that is gone and leaves nothing behind.
+// The program's error output goes to a file in memory with no name: unlike a
+// pipe it never fails the program once this process, its reader, is gone, it
+// needs no folder that could be missing or full, and it leaves nothing
+// behind. -1 when even that cannot be had: the program then starts with its
+// error output dropped, and an end with an error is told by its exit code.
 int AnonymousFile()
 {
-    QByteArray name = QFile::encodeName(QDir::tempPath() + "/orvanta-program-XXXXXX");
-    const int fd = mkostemp(name.data(), O_CLOEXEC);
-    if (fd >= 0)
-        unlink(name.constData());
-    return fd;
+    return memfd_create("orvanta-program-errors", MFD_CLOEXEC);
 }
 
 QString LastLines(int fd)
 {
+    if (fd < 0)
+        return {};
     const off_t size = lseek(fd, 0, SEEK_END);
     if (size <= 0)
         return {};
@@ -75,7 +76,11 @@ public:
         connect(&timer_, &QTimer::timeout, this, [this] { Poll(); });
         timer_.start(kPollMs);
     }
-    ~TProgramWatch() override { close(errorOutput_); }
+    ~TProgramWatch() override
+    {
+        if (errorOutput_ >= 0)
+            close(errorOutput_);
+    }
 
 private:
     void Poll()
@@ -114,14 +119,13 @@ bool StartWatchedProgram(const QString& path, const QStringList& arguments, QObj
     argv.push_back(nullptr);
 
     const int errorOutput = AnonymousFile();
-    if (errorOutput < 0) {
-        error = QString::fromLocal8Bit(strerror(errno));
-        return false;
-    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, errorOutput, STDERR_FILENO);
+    if (errorOutput >= 0)
+        posix_spawn_file_actions_adddup2(&actions, errorOutput, STDERR_FILENO);
+    else
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t none, defaults;
@@ -136,7 +140,8 @@ bool StartWatchedProgram(const QString& path, const QStringList& arguments, QObj
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (result != 0) {
-        close(errorOutput);
+        if (errorOutput >= 0)
+            close(errorOutput);
         error = QString::fromLocal8Bit(strerror(result));
         return false;
     }

@@ -14,8 +14,8 @@ namespace shell {
 // runs on when this process ends. When it ends with an error (an exit code
 // other than 0, or a signal) while context lives, failed is called on
 // context's thread with the reason: the last lines it wrote to its error
-// output, else its exit code or signal. False, with the system's reason in
-// error, when it could not be started.
+// output, else its exit code or signal. It needs no temporary folder. False,
+// with the system's reason in error, when it could not be started.
 bool StartWatchedProgram(const QString& path, const QStringList& arguments, QObject* context,
                          std::function<void(const QString& reason)> failed, QString& error);
 

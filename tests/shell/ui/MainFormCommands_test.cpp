@@ -470,6 +470,77 @@ TEST(MainFormCommands, AMixerThatFailsToStartOrEndsAtOnceWithAnErrorSaysWhy)
     qunsetenv("ORVANTA_MIXER");
 }
 
+// The temporary folder is not the mixer's business: with none that can hold
+// a file, a mixer still starts, and one that fails still says why.
+TEST(MainFormCommands, AMixerStartsAndSaysWhyItFailedWithoutATemporaryFolder)
+{
+    auto form = MakeMainForm();
+    QTemporaryDir dir;
+    QFile plainFile(dir.filePath("a-file"));
+    ASSERT_TRUE(plainFile.open(QIODevice::WriteOnly));
+    plainFile.close();
+    auto writeMixer = [&](const QString& name, const QByteArray& script) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(script);
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return file.fileName();
+    };
+    const QString marker = dir.filePath("started");
+    const QByteArray quotedMarker = "'" + marker.toUtf8() + "'";
+    const QString starts = writeMixer("starts", "#!/bin/sh\necho \"$@\" > " + quotedMarker + ".part && mv " +
+                                                    quotedMarker + ".part " + quotedMarker + "\n");
+    const QString fails = writeMixer("fails", "#!/bin/sh\necho 'Connection to the sound server failed' >&2\nexit 1\n");
+    // QDir::tempPath() reads TMPDIR at each call: it is put back however the test ends.
+    struct TmpDirRestore {
+        bool had = qEnvironmentVariableIsSet("TMPDIR");
+        QByteArray old = qgetenv("TMPDIR");
+        ~TmpDirRestore()
+        {
+            if (had)
+                qputenv("TMPDIR", old);
+            else
+                qunsetenv("TMPDIR");
+        }
+    } restore;
+    struct Case {
+        const char* name;
+        QString tmpDir;
+    };
+    const Case cases[] = {
+        {"a file", plainFile.fileName()},
+        // Qt then names no temporary folder at all, so a file would go to
+        // "/": refused to any user but root.
+        {"a missing folder", dir.filePath("no-such-folder")},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(marker);
+        qputenv("TMPDIR", c.tmpDir.toUtf8());
+        {
+            qputenv("ORVANTA_MIXER", starts.toUtf8());
+            ModalCatcher boxes;
+            form->RecordingControl1->trigger();
+            EXPECT_TRUE(PumpUntil([&] { return QFile::exists(marker); }, 20000)) << c.name;
+            EXPECT_EQ(ReadAll(marker), "--tab=4\n") << c.name;
+            PumpUntil([] { return false; }, 300);
+            EXPECT_EQ(boxes.Texts, QStringList()) << c.name;
+        }
+        {
+            qputenv("ORVANTA_MIXER", fails.toUtf8());
+            ModalCatcher boxes;
+            form->Mixer1->trigger();
+            PumpUntil([&] { return !boxes.Texts.isEmpty(); }, 20000);
+            EXPECT_EQ(boxes.Texts.join('|').toStdString(),
+                      QString("%1 ended with an error.\nReason:\nConnection to the sound server failed")
+                          .arg(fails)
+                          .toStdString())
+                << c.name;
+        }
+    }
+    qunsetenv("ORVANTA_MIXER");
+}
+
 TEST(MainFormCommands, ANewUsersLogOnTheServerNeedsItsAddressFirst)
 {
     auto form = MakeMainForm();
