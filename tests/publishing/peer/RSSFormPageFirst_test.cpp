@@ -116,7 +116,7 @@ TEST_P(RSSFormPageFirst, ALinkAtAnOldDownloadNameIsNotFollowed)
         EXPECT_TRUE(record->ImageFile.endsWith(".png")) << "the picture loader goes by the extension";
         EXPECT_EQ(ReadFile(record->ImageFile), picture);
         EXPECT_EQ(MemoLines(*reader).mid(0, 2), QStringList({kPicture, "Station log"})) << "shown with its picture";
-        ASSERT_TRUE(QFile::remove(link)) << "the link is left as it was planted";
+        EXPECT_TRUE(QFile::remove(link)) << "the link is left as it was planted";
         EXPECT_EQ(QDir(folders.Cache).entryList(QDir::Files | QDir::System).size(), 2)
             << "the feed and its picture, no temporary file";
         EXPECT_TRUE(boxes.Captions.isEmpty()) << boxes.Captions.join('|').toStdString();
