@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -159,6 +161,6 @@ TEST(DownloadStream, ATemporaryThatCannotBeMadeIsReportedWithTheFileAndTheReason
         FAIL() << "a stream in a missing folder";
     } catch (const EStreamError& e) {
         EXPECT_TRUE(e.Message().contains(final)) << e.Message().toStdString();
-        EXPECT_TRUE(e.Message().contains("No such file or directory")) << e.Message().toStdString();
+        EXPECT_TRUE(e.Message().contains(QString::fromLocal8Bit(std::strerror(ENOENT)))) << e.Message().toStdString();
     }
 }
