@@ -1,5 +1,7 @@
 #include "publishing/FeedInfo.h"
 
+#include "platform/DownloadStream.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
@@ -121,39 +123,31 @@ QString TFeedInfo::FileLastModified(const QString& fileName)
     return "Last-Modified: " + FormatRFC822Date(utc);
 }
 
-void TFeedInfo::CacheFile(const QString& downloadedFile, int kind)
+bool TFeedInfo::CacheFile(TDownloadStream& download, int kind, const QString& pictureExtension, QString& error)
 {
-    if (!(kind & (DocumentKind | ImageKind)) || downloadedFile.isEmpty() || !QFileInfo::exists(downloadedFile))
-        return;
-    const QFileInfo download(downloadedFile);
-    const QString folder = download.absolutePath() + "/";
-    QString extension = ".xml";
-    if (!(kind & DocumentKind)) {
-        const QString name = download.fileName();
-        const int dot = name.lastIndexOf('.');
-        extension = dot < 0 ? QString() : name.mid(dot);
-    }
+    const bool document = kind & DocumentKind;
+    const QString folder = QFileInfo(download.FinalPath()).absolutePath();
+    const QString extension = document ? QString(".xml") : pictureExtension;
     QString cacheName;
     for (;;) {
         const TDateTime now = NowLocal();
-        cacheName = folder + FormatDateTime("yymmdd_hhnnss", now) + "_" +
+        cacheName = folder + "/" + FormatDateTime("yymmdd_hhnnss", now) + "_" +
                     QString::number(DecodeDateTime(now).MilliSecond).rightJustified(3, '0') + extension;
         if (!QFileInfo::exists(cacheName))
             break;
         QThread::msleep(kNameRetryMs);
     }
-    QFile::remove(cacheName);
-    if (!QFile::copy(downloadedFile, cacheName))
-        return;
-    QString& file = (kind & DocumentKind) ? DocFile : ImageFile;
-    QString& line = (kind & DocumentKind) ? DocLastModified : ImageLastModified;
+    if (!download.CommitAs(cacheName, error))
+        return false;
+    QString& file = document ? DocFile : ImageFile;
+    QString& line = document ? DocLastModified : ImageLastModified;
     if (line.isEmpty())
-        line = FileLastModified(downloadedFile);
+        line = FileLastModified(cacheName);
     // Only a file of the cache folder is the record's to delete.
-    if (!file.isEmpty() && QDir::cleanPath(QFileInfo(file).absolutePath()) == QDir::cleanPath(download.absolutePath()))
+    if (!file.isEmpty() && QDir::cleanPath(QFileInfo(file).absolutePath()) == QDir::cleanPath(folder))
         QFile::remove(file);
     file = cacheName;
-    QFile::remove(downloadedFile);
+    return true;
 }
 
 TDateTime TFeedInfo::GetModifiedSince(const QString& line)

@@ -3,7 +3,7 @@
 // subscription list stores (URL, channel link, story count, the cached
 // document and channel picture with their "Last-Modified" lines), what the
 // last walk of the document found (channel link, title, picture), and turns
-// a finished download into a time-stamped cache file of its own.
+// a whole download into a time-stamped cache file of its own.
 //
 // A "Last-Modified" line is a whole header line,
 //   "Last-Modified: Tue, 08 Mar 2005 14:05:09 GMT"
@@ -13,6 +13,8 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+
+class TDownloadStream;
 
 // Shown and saved for a feed whose URL or channel link is still empty.
 inline constexpr char kPlaceholderFeedURL[] = "http://example.invalid/feed.xml";
@@ -64,11 +66,13 @@ public:
     QString GetLastModified() const;
     // "Last-Modified: <the file's time in UTC>", "" when the file is missing.
     static QString FileLastModified(const QString& fileName);
-    // Copies a finished download into the cache folder (the download's own
+    // Moves a whole download into the cache folder (the download's own
     // folder) under "yymmdd_hhnnss_mmm" of the local time, with ".xml" for
-    // the document or the download's own extension for the picture, replaces
-    // the previous cache file of that kind and deletes the download.
-    void CacheFile(const QString& downloadedFile, int kind);
+    // the document or pictureExtension (".png", or none) for the picture,
+    // and replaces the previous cache file of that kind; an empty line of
+    // that kind is made from the file. When the download cannot be moved
+    // the record is unchanged and error names the file and the reason.
+    bool CacheFile(TDownloadStream& download, int kind, const QString& pictureExtension, QString& error);
     // The UTC time of a stored line; 0 (an unconditional request) when the
     // line is too short or is no date.
     static TDateTime GetModifiedSince(const QString& line);

@@ -1,13 +1,10 @@
 #include "publishing/FeedLinks.h"
 
-#include <QDir>
 #include <QRegularExpression>
 #include <QUrl>
 
 namespace {
 
-constexpr char kDocumentDownload[] = "feed_download.tmp";
-constexpr char kPictureDownload[] = "feed_picture";
 constexpr int kLongestPictureExtension = 4;
 
 }  // namespace
@@ -21,19 +18,14 @@ bool IsOpenableFeedLink(const QString& link)
     return scheme == "http" || scheme == "https" || scheme == "ftp";
 }
 
-QString FeedDownloadPath(const QString& cacheFolder, const QString& url, bool picture)
+QString FeedPictureExtension(const QString& url)
 {
-    const QDir folder(cacheFolder);
-    if (!picture)
-        return folder.filePath(kDocumentDownload);
     const QString path = QUrl(url).path();
     const QString name = path.mid(path.lastIndexOf('/') + 1);
     const int dot = static_cast<int>(name.lastIndexOf('.'));
-    QString extension = dot < 0 ? QString() : name.mid(dot + 1);
+    const QString extension = dot < 0 ? QString() : name.mid(dot + 1);
     static const QRegularExpression shortAlphanumeric(QString("^[A-Za-z0-9]{1,%1}$").arg(kLongestPictureExtension));
-    if (!shortAlphanumeric.match(extension).hasMatch())
-        extension.clear();
-    return folder.filePath(extension.isEmpty() ? QString(kPictureDownload) : kPictureDownload + ("." + extension));
+    return shortAlphanumeric.match(extension).hasMatch() ? "." + extension : QString();
 }
 
 QList<TTextSpan> FindWebAddresses(const QString& text)

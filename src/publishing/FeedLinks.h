@@ -1,8 +1,8 @@
 #pragma once
 // What the feed reader does with addresses that come from feeds: which
-// links it may hand to the desktop, where a download is written, and which
-// spans of a line of feed text are web addresses. A feed is someone else's
-// text, so none of these trusts it.
+// links it may hand to the desktop, which extension a cached picture keeps,
+// and which spans of a line of feed text are web addresses. A feed is
+// someone else's text, so none of these trusts it.
 #include <QList>
 #include <QString>
 
@@ -10,11 +10,11 @@
 // path or anything else is refused.
 bool IsOpenableFeedLink(const QString& link);
 
-// The fixed name a download is written to in the cache folder, whatever the
-// server or the URL calls the document. A picture keeps the extension of the
-// URL's path when it is one to four letters or digits (the picture loader
-// goes by it); a document needs none.
-QString FeedDownloadPath(const QString& cacheFolder, const QString& url, bool picture);
+// The extension a channel picture is cached with (the picture loader goes
+// by it): that of the URL's path, with its dot, when it is one to four
+// letters or digits, else none. Nothing else of the URL or of what the
+// server calls the document becomes part of a file name.
+QString FeedPictureExtension(const QString& url);
 
 // A web address inside a line of text: its first character and length.
 struct TTextSpan {

@@ -1,6 +1,7 @@
 // The feed record: cache files with time-stamped names, the made and stored
 // "Last-Modified" lines, and what clearing and checking keep.
 #include "FeedTestSupport.h"
+#include "platform/DownloadStream.h"
 #include "publishing/FeedInfo.h"
 #include "support/TestEnv.h"
 
@@ -9,6 +10,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <memory>
 
 using feedtest::WriteFixture;
 
@@ -21,9 +23,21 @@ QString CacheDir()
     return dir;
 }
 
-QString Download(const QString& name, const QByteArray& body)
+// A whole download in the cache folder, not yet cached.
+std::unique_ptr<TDownloadStream> Download(const QByteArray& body)
 {
-    return WriteFixture("rss/" + name, body);
+    auto download = std::make_unique<TDownloadStream>(CacheDir() + "/feed_download");
+    download->Write(body.constData(), body.size());
+    return download;
+}
+
+// Caches a download; the error when it could not.
+QString Cache(TFeedInfo& feed, const QByteArray& body, int kind, const QString& pictureExtension = {})
+{
+    QString error;
+    if (!feed.CacheFile(*Download(body), kind, pictureExtension, error) && error.isEmpty())
+        return "failed without a reason";
+    return error;
 }
 
 }  // namespace
@@ -72,17 +86,17 @@ TEST(FeedInfo, CacheFileMovesDownloadsUnderTimeStampedNames)
     const QRegularExpression docName("/\\d{6}_\\d{6}_\\d{3}\\.xml$");
     const QRegularExpression pngName("/\\d{6}_\\d{6}_\\d{3}\\.png$");
 
-    const QString first = Download("dl.xml", "one");
     feed.DocLastModified = "Last-Modified: Tue, 08 Mar 2005 14:05:09 GMT";
-    feed.CacheFile(first, TFeedInfo::DocumentKind);
+    EXPECT_EQ(Cache(feed, "one", TFeedInfo::DocumentKind), "");
     const QString firstCache = feed.DocFile;
     EXPECT_TRUE(docName.match(firstCache).hasMatch()) << firstCache.toStdString();
-    EXPECT_FALSE(QFileInfo::exists(first)) << "the download is deleted";
+    EXPECT_EQ(QDir(CacheDir()).entryList(QDir::Files), QStringList({QFileInfo(firstCache).fileName()}))
+        << "the download's temporary file became the cache file";
     EXPECT_EQ(feed.DocLastModified, "Last-Modified: Tue, 08 Mar 2005 14:05:09 GMT") << "a server's line stays";
 
     // A second document at once: a new name, the old cache file goes.
     feed.DocLastModified.clear();
-    feed.CacheFile(Download("dl.xml", "two"), TFeedInfo::DocumentKind);
+    EXPECT_EQ(Cache(feed, "two", TFeedInfo::DocumentKind), "");
     EXPECT_NE(feed.DocFile, firstCache);
     EXPECT_FALSE(QFileInfo::exists(firstCache));
     QFile second(feed.DocFile);
@@ -90,25 +104,41 @@ TEST(FeedInfo, CacheFileMovesDownloadsUnderTimeStampedNames)
     EXPECT_EQ(second.readAll(), "two");
     EXPECT_TRUE(feed.DocLastModified.startsWith("Last-Modified: ")) << "made from the download without a header";
 
-    feed.CacheFile(Download("picture.png", "png"), TFeedInfo::ImageKind);
+    EXPECT_EQ(Cache(feed, "png", TFeedInfo::ImageKind, ".png"), "");
     EXPECT_TRUE(pngName.match(feed.ImageFile).hasMatch()) << feed.ImageFile.toStdString();
-    feed.CacheFile(Download("picture", "raw"), TFeedInfo::ImageKind);
+    EXPECT_EQ(Cache(feed, "raw", TFeedInfo::ImageKind), "");
     EXPECT_FALSE(feed.ImageFile.contains('.')) << "no extension, none added";
     EXPECT_EQ(QDir(CacheDir()).entryList(QDir::Files).size(), 2) << "one document and one picture";
+}
 
+TEST(FeedInfo, ADownloadThatCannotBeCachedChangesNothing)
+{
+    CacheDir();
+    TFeedInfo feed;
+    ASSERT_EQ(Cache(feed, "kept", TFeedInfo::DocumentKind), "");
     const TFeedInfo before = feed;
-    feed.CacheFile(CacheDir() + "/nothing.xml", TFeedInfo::DocumentKind);
-    feed.CacheFile(Download("x.xml", "x"), 4);
+    // A download whose folder went away meanwhile.
+    const QString gone = CacheDir() + "/gone";
+    ASSERT_TRUE(QDir().mkpath(gone));
+    auto download = std::make_unique<TDownloadStream>(gone + "/feed_download");
+    download->Write("new", 3);
+    ASSERT_TRUE(QDir(gone).removeRecursively());
+    QString error;
+    EXPECT_FALSE(feed.CacheFile(*download, TFeedInfo::DocumentKind, {}, error));
+    EXPECT_TRUE(error.contains(gone)) << error.toStdString();
     EXPECT_EQ(feed.DocFile, before.DocFile);
-    EXPECT_EQ(feed.ImageFile, before.ImageFile);
+    EXPECT_EQ(feed.DocLastModified, before.DocLastModified);
+    QFile kept(feed.DocFile);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "kept");
 }
 
 TEST(FeedInfo, DownloadsWithinOneMillisecondGetTwoNames)
 {
     CacheDir();
     TFeedInfo a, b;
-    a.CacheFile(Download("a.xml", "a"), TFeedInfo::DocumentKind);
-    b.CacheFile(Download("b.xml", "b"), TFeedInfo::DocumentKind);
+    EXPECT_EQ(Cache(a, "a", TFeedInfo::DocumentKind), "");
+    EXPECT_EQ(Cache(b, "b", TFeedInfo::DocumentKind), "");
     ASSERT_FALSE(a.DocFile.isEmpty());
     EXPECT_NE(a.DocFile, b.DocFile);
     EXPECT_TRUE(QFileInfo::exists(a.DocFile));
@@ -120,8 +150,8 @@ TEST(FeedInfo, ClearingAndCheckingTheCache)
     CacheDir();
     TFeedInfo feed;
     feed.URL = "http://feeds.example/news.xml";
-    feed.CacheFile(Download("d.xml", "d"), TFeedInfo::DocumentKind);
-    feed.CacheFile(Download("i.gif", "i"), TFeedInfo::ImageKind);
+    ASSERT_EQ(Cache(feed, "d", TFeedInfo::DocumentKind), "");
+    ASSERT_EQ(Cache(feed, "i", TFeedInfo::ImageKind, ".gif"), "");
     feed.Flags = TFeedInfo::ImageKnown | TFeedInfo::Read;
     feed.DocLastModified.clear();
     EXPECT_TRUE(feed.CheckCache());

@@ -28,26 +28,24 @@ TEST(FeedLinks, OnlyWebAndFtpAddressesOpen)
         EXPECT_EQ(IsOpenableFeedLink(c.link), c.opens) << c.name;
 }
 
-TEST(FeedLinks, DownloadsGoToOneFixedNameInTheCache)
+TEST(FeedLinks, APictureKeepsOnlyAShortExtensionOfItsPath)
 {
     struct Case {
         const char* name;
         const char* url;
-        bool picture;
-        const char* file;
+        const char* extension;
     };
     const Case cases[] = {
-        {"document, whatever its name", "http://example.org/../../etc/feed.rss", false, "feed_download.tmp"},
-        {"document named by a query", "http://example.org/get?name=/tmp/x.xml", false, "feed_download.tmp"},
-        {"picture keeps its extension", "http://example.org/img/logo.PNG", true, "feed_picture.PNG"},
-        {"query is not the extension", "http://example.org/logo.gif?size=../../x", true, "feed_picture.gif"},
-        {"long extension dropped", "http://example.org/logo.verylong", true, "feed_picture"},
-        {"no extension", "http://example.org/logo", true, "feed_picture"},
-        {"dot in a folder only", "http://example.org/v1.2/logo", true, "feed_picture"},
-        {"not alphanumeric", "http://example.org/a.p%2Fg", true, "feed_picture"},
+        {"picture keeps its extension", "http://example.org/img/logo.PNG", ".PNG"},
+        {"query is not the extension", "http://example.org/logo.gif?size=../../x", ".gif"},
+        {"long extension dropped", "http://example.org/logo.verylong", ""},
+        {"no extension", "http://example.org/logo", ""},
+        {"dot in a folder only", "http://example.org/v1.2/logo", ""},
+        {"not alphanumeric", "http://example.org/a.p%2Fg", ""},
+        {"a path climbing out", "http://example.org/../../etc/x.png", ".png"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(FeedDownloadPath("/cache/rss", c.url, c.picture), QString("/cache/rss/") + c.file) << c.name;
+        EXPECT_EQ(FeedPictureExtension(c.url), QString(c.extension)) << c.name;
 }
 
 TEST(FeedLinks, WebAddressesInALine)

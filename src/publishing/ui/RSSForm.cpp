@@ -59,7 +59,6 @@ TRSSForm::TRSSForm(QWidget* parent) : QDialog(parent), HttpCli(std::make_unique<
     HttpCli->FollowRelocation = true;
     HttpCli->Proxy.clear();
     HttpCli->LocalAddr = "0.0.0.0";
-    HttpCli->OnHeaderEnd = [this](THttpCli* sender) { HttpCliHeaderEnd(sender); };
     HttpCli->OnDocBegin = [this](THttpCli* sender) { HttpCliDocBegin(sender); };
     HttpCli->OnDocEnd = [this](THttpCli* sender) { HttpCliDocEnd(sender); };
     OpenLink = [this](const QString& link) { OpenURL(this, QString(), link, false); };
@@ -348,9 +347,9 @@ void TRSSForm::EnableButtons(bool enable)
 
 void TRSSForm::FreeReceiveStream()
 {
-    receiveStream_.reset();
     if (HttpCli)
         HttpCli->ReceiveStream = nullptr;
+    download_.reset();
 }
 
 // --- commands on the tree -------------------------------------------------------------------

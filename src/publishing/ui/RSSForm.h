@@ -11,6 +11,7 @@
 // changes out, and Delete and Clear of the feed in use wait until the fetch
 // has ended, so the record and node a fetch works on stay alive.
 #include "net/HttpCli.h"
+#include "platform/DownloadStream.h"
 #include "publishing/FeedInfo.h"
 #include "publishing/FeedWalker.h"
 
@@ -149,11 +150,15 @@ private:
     void FormCreate();
     void FormClose();
     void FormDestroy();
-    void HttpCliHeaderEnd(THttpCli* sender);
     void HttpCliDocBegin(THttpCli* sender);
     void HttpCliDocEnd(THttpCli* sender);
+    // Fetches HttpCli->URL (the feed's document, or its picture) into
+    // record's cache: a 200 with a document replaces the cached file of its
+    // kind and its line, a 304 keeps them. False, with the reason, when the
+    // request failed or its document could not be kept.
+    bool FetchIntoCache(TFeedInfo& record, bool picture, QString& failure);
     // Shows why the download failed and keeps it as the feed's FetchFailure.
-    void ReportDownloadFailure();
+    void ReportDownloadFailure(const QString& reason);
     // Replaces the text with these lines.
     void ShowReport(const QStringList& lines);
     // The window closed or the feed was deleted while it was being fetched:
@@ -175,13 +180,14 @@ private:
     void DeleteNodeNow(QTreeWidgetItem* node);
     void ClearNodeCache(QTreeWidgetItem* node);
 
-    std::unique_ptr<TFileStream> receiveStream_;  // the download, while it comes
-    QString downloadPath_;                        // its fixed name in RssDir
-    TFeedInfo* fetching_ = nullptr;               // the record FetchFeed works on
-    QList<TFeedInfo*> deleteAfterFetch_;          // their nodes are hidden meanwhile
+    std::unique_ptr<TDownloadStream> download_;  // the final reply's body, until FetchIntoCache caches or drops it
+    bool documentReceived_ = false;              // the reply that ended the request brought a document
+    QString streamFailure_;                      // why that document could not be written, "" when it could
+    TFeedInfo* fetching_ = nullptr;              // the record FetchFeed works on
+    QList<TFeedInfo*> deleteAfterFetch_;         // their nodes are hidden meanwhile
     QList<TFeedInfo*> clearAfterFetch_;
-    bool stopFetching_ = false;                   // the window closed during a fetch
-    QIcon icons_[3];                              // new feed, read feed, child line
+    bool stopFetching_ = false;                  // the window closed during a fetch
+    QIcon icons_[3];                             // new feed, read feed, child line
 };
 
 // The reader of the running program (null before it is made).

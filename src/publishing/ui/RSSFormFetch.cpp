@@ -3,10 +3,12 @@
 // walking a cached document into the text and putting the channel picture
 // on top.
 //
-// Every download is written to one fixed name in the cache folder (see
-// FeedDownloadPath) and moved to its time-stamped cache name by the feed's
-// record; the name a server or a URL gives never becomes a file name.
+// Every download is written to a new temporary file of its own in the cache
+// folder and, once the request has ended with a whole document, moved to its
+// time-stamped cache name by the feed's record; the name a server or a URL
+// gives never becomes a file name.
 #include "net/UrlParser.h"
+#include "platform/DownloadStream.h"
 #include "publishing/FeedLinks.h"
 #include "publishing/ui/RSSBusy.h"
 #include "publishing/ui/RSSForm.h"
@@ -24,6 +26,8 @@
 namespace {
 
 constexpr int kShow = 1, kScan = 3;
+// The stems of the downloads' temporary files in the cache folder.
+constexpr char kDocumentDownload[] = "feed_download", kPictureDownload[] = "feed_picture";
 
 bool Exists(const QString& path)
 {
@@ -154,25 +158,13 @@ bool TRSSForm::FetchFeed(TFeedInfo* record, int mode)
 
     if (!Exists(record->DocFile))
         record->DocLastModified.clear();
-    bool reportFailure = false;
-    downloadPath_.clear();
     // A feed added and not yet edited is fetched at the address it shows.
     HttpCli->URL = record->GetURL();
     HttpCli->ModifiedSince = TFeedInfo::GetModifiedSince(record->DocLastModified);
-    int status = 0;
-    try {
-        status = HttpCli->Get();
-    } catch (const std::exception&) {
+    QString failure;
+    const bool reportFailure = !FetchIntoCache(*record, false, failure);
+    if (reportFailure)
         State |= rsFailed;
-        reportFailure = true;
-    }
-    FreeReceiveStream();
-    if (!(State & rsFailed) && status != 200 && status != 304) {
-        State |= rsFailed;
-        reportFailure = true;
-    }
-    if (State & rsFailed)
-        QFile::remove(downloadPath_);  // a failed download's body is no feed
 
     if (!(State & rsFailed) && !Abandoned(record))
         ShowFeedOf(record, kScan);
@@ -180,16 +172,10 @@ bool TRSSForm::FetchFeed(TFeedInfo* record, int mode)
         State |= rsImageDownload;
         if (!Exists(record->ImageFile))
             record->ImageLastModified.clear();
-        downloadPath_.clear();
         HttpCli->URL = record->ImageURL;
         HttpCli->ModifiedSince = TFeedInfo::GetModifiedSince(record->ImageLastModified);
-        try {
-            HttpCli->Get();
-        } catch (const std::exception&) {
-            // A feed is shown without its picture rather than not at all.
-        }
-        FreeReceiveStream();
-        QFile::remove(downloadPath_);  // left only when the picture was not cached
+        QString ignored;  // a feed is shown without its picture rather than not at all
+        FetchIntoCache(*record, true, ignored);
         State &= ~rsFailed;
     }
     if (!(State & rsFailed) && mode == kShow && !Abandoned(record))
@@ -199,7 +185,7 @@ bool TRSSForm::FetchFeed(TFeedInfo* record, int mode)
     const bool fetched = !(State & rsFailed);
     State &= ~(rsImageDownload | rsFailed);
     if (reportFailure)
-        ReportDownloadFailure();
+        ReportDownloadFailure(failure);
     fetching_ = nullptr;
     RefreshIcons();
     return fetched;
@@ -210,10 +196,50 @@ bool TRSSForm::Abandoned(const TFeedInfo* record) const
     return stopFetching_ || deleteAfterFetch_.contains(record);
 }
 
-void TRSSForm::ReportDownloadFailure()
+bool TRSSForm::FetchIntoCache(TFeedInfo& record, bool picture, QString& failure)
 {
-    const QStringList report = {"Download failed !", "URL: " + UrlWithoutPassword(HttpCli->URL),
-                                "Reason: " + HttpCli->ResponseText};
+    streamFailure_.clear();
+    documentReceived_ = false;
+    int status = 0;
+    try {
+        status = HttpCli->Get();
+    } catch (const std::exception&) {
+        // status stays 0: the client's text says why
+    }
+    HttpCli->ReceiveStream = nullptr;
+    // Only a download the record caches outlives this: any other goes with
+    // its temporary file.
+    const std::unique_ptr<TDownloadStream> download = std::move(download_);
+    if (status == 304)
+        return true;  // the cached file and its line stay
+    if (status != 200) {
+        failure = HttpCli->ResponseText;
+        return false;
+    }
+    if (!streamFailure_.isEmpty()) {
+        failure = streamFailure_;
+        return false;
+    }
+    if (!documentReceived_ || !download)
+        return true;  // nothing new to cache; the scan judges what is cached
+    QString& line = picture ? record.ImageLastModified : record.DocLastModified;
+    const QString before = line;
+    line.clear();
+    for (const QString& header : HttpCli->ResponseHeaders)
+        if (header.contains("Last-Modified")) {
+            line = header;
+            break;
+        }
+    if (record.CacheFile(*download, picture ? TFeedInfo::ImageKind : TFeedInfo::DocumentKind,
+                         FeedPictureExtension(HttpCli->URL), failure))
+        return true;
+    line = before;  // the next request asks for what is newer than the file still cached
+    return false;
+}
+
+void TRSSForm::ReportDownloadFailure(const QString& reason)
+{
+    const QStringList report = {"Download failed !", "URL: " + UrlWithoutPassword(HttpCli->URL), "Reason: " + reason};
     if (fetching_)
         fetching_->FetchFailure = report;
     ShowReport(report);
@@ -228,40 +254,28 @@ void TRSSForm::ShowReport(const QStringList& lines)
 }
 
 // A relocation's page or a refused request's page comes through the
-// document events too: only the reply that ends the request is kept, and
-// FetchFeed judges the request by its status once Get has returned.
-void TRSSForm::HttpCliHeaderEnd(THttpCli* sender)
-{
-    if (sender->ResponseCode == 304)
-        HttpCliDocEnd(sender);  // no body follows
-}
-
+// document events too: only the reply that ends the request is written, and
+// FetchIntoCache judges the request by its status once Get has returned.
 void TRSSForm::HttpCliDocBegin(THttpCli* sender)
 {
     FreeReceiveStream();
+    documentReceived_ = false;
     if (!sender->FinalReply())
         return;
-    QDir().mkpath(RssDir);
-    downloadPath_ = FeedDownloadPath(RssDir, sender->URL, State & rsImageDownload);
-    receiveStream_ = std::make_unique<TFileStream>(downloadPath_, TFileStream::fmCreate);
-    sender->ReceiveStream = receiveStream_.get();
+    try {
+        QDir().mkpath(RssDir);
+        download_ = std::make_unique<TDownloadStream>(
+            QDir(RssDir).filePath(State & rsImageDownload ? kPictureDownload : kDocumentDownload));
+        sender->ReceiveStream = download_.get();
+    } catch (const EStreamError& e) {
+        streamFailure_ = e.Message();
+    }
 }
 
 void TRSSForm::HttpCliDocEnd(THttpCli* sender)
 {
-    FreeReceiveStream();
-    // A 304 keeps the cached file and its line.
-    if (!sender->FinalReply() || sender->ResponseCode != 200 || !fetching_ || downloadPath_.isEmpty())
-        return;
-    const bool picture = State & rsImageDownload;
-    QString line;
-    for (const QString& header : sender->ResponseHeaders)
-        if (header.contains("Last-Modified")) {
-            line = header;
-            break;
-        }
-    (picture ? fetching_->ImageLastModified : fetching_->DocLastModified) = line;
-    fetching_->CacheFile(downloadPath_, picture ? TFeedInfo::ImageKind : TFeedInfo::DocumentKind);
+    documentReceived_ = download_ && sender->FinalReply();
+    sender->ReceiveStream = nullptr;
 }
 
 // --- the fetch commands -------------------------------------------------------------------------

@@ -3,13 +3,13 @@
 // into the grid and applying it to the catalogue.
 //
 // The page copy has one fixed name in the config folder. The download goes
-// to a temporary file beside it and replaces the copy only after a complete
-// 200: an error page, a body cut short or a relocation to another file
-// name never touch the copy (nor any other file of the folder).
+// to a new temporary file of its own beside it and replaces the copy only
+// after a complete 200: an error page, a body cut short or a relocation to
+// another file name never touch the copy (nor any other file of the folder).
 #include "net/UrlParser.h"
 #include "orbit/Sat.h"
 #include "orbit/Satutil.h"
-#include "platform/AtomicFile.h"
+#include "platform/DownloadStream.h"
 #include "shell/PList.h"
 #include "shell/TextHelpers.h"
 #include "shell/ui/WindowState.h"
@@ -151,20 +151,18 @@ bool TAPTSatDlg::DownloadStatusPage(bool interactive)
         since = 0;
     http.ModifiedSince = since;
 
-    const QString copy = StatusCopyPath();
-    const QString download = copy + ".tmp";
     documentReceived_ = false;
+    streamFailure_.clear();
     int status = 0;
     try {
         status = http.Get();
     } catch (const std::exception&) {
-        HttpCli1DocEnd(&http);
-        QFile::remove(download);
-        if (interactive)
-            InfoBox("Download Failed!", QString("Download Failed !\nReason: %1").arg(http.ResponseText));
-        return false;
+        // status stays 0: the client's text says why
     }
-    HttpCli1DocEnd(&http);
+    http.ReceiveStream = nullptr;
+    // The page is kept only by the commit below: every other way out drops
+    // the download with its temporary file.
+    const std::unique_ptr<TDownloadStream> download = std::move(stream_);
     if (status == 304) {
         if (interactive)
             InfoBox("Information is up-to-date!",
@@ -174,26 +172,20 @@ bool TAPTSatDlg::DownloadStatusPage(bool interactive)
                         .arg(UrlWithoutPassword(StatusURL)));
         return false;
     }
-    if (status != 200) {
-        // A refused log-in (401, 407) ends without an exception.
-        QFile::remove(download);
-        if (interactive)
-            InfoBox("Download Failed!", QString("Download Failed !\nReason: %1").arg(http.ResponseText));
-        return false;
-    }
-    QString error;
-    if (!documentReceived_) {
+    QString reason;
+    if (!streamFailure_.isEmpty())
+        reason = streamFailure_;
+    else if (status != 200)
+        reason = http.ResponseText;  // a refused log-in (401, 407) ends without an exception
+    else if (!documentReceived_ || !download)
         // An empty page would replace the copy and take its date: the next
         // download would then ask only for what is newer than nothing.
-        QFile::remove(download);
+        reason = "The reply held no document.";
+    else
+        download->Commit(reason);  // names the copy and the system's reason when it fails
+    if (!reason.isEmpty()) {
         if (interactive)
-            InfoBox("Download Failed!", "Download Failed !\nReason: The reply held no document.");
-        return false;
-    }
-    if (!ReplaceFile(download, copy, error)) {
-        QFile::remove(download);
-        if (interactive)
-            InfoBox("Download Failed!", QString("Download Failed !\nReason: %1").arg(error));
+            InfoBox("Download Failed!", QString("Download Failed !\nReason: %1").arg(reason));
         return false;
     }
     for (const QString& line : http.ResponseHeaders)
@@ -204,24 +196,27 @@ bool TAPTSatDlg::DownloadStatusPage(bool interactive)
 
 void TAPTSatDlg::HttpCli1DocBegin(THttpCli* sender)
 {
-    // Whatever the server names the document, it goes to the copy's
-    // temporary file; a relocation's or a refused request's page is not
+    // Whatever the server names the document, it goes to a temporary file
+    // beside the copy; a relocation's or a refused request's page is not
     // written at all.
-    stream_.reset();
     sender->ReceiveStream = nullptr;
+    stream_.reset();
     documentReceived_ = false;
     if (!sender->FinalReply())
         return;
-    QDir().mkpath(ConfigDir);
-    stream_ = std::make_unique<TFileStream>(StatusCopyPath() + ".tmp", TFileStream::fmCreate);
-    sender->ReceiveStream = stream_.get();
+    try {
+        QDir().mkpath(ConfigDir);
+        stream_ = std::make_unique<TDownloadStream>(StatusCopyPath());
+        sender->ReceiveStream = stream_.get();
+    } catch (const EStreamError& e) {
+        streamFailure_ = e.Message();
+    }
 }
 
 void TAPTSatDlg::HttpCli1DocEnd(THttpCli* sender)
 {
     documentReceived_ = documentReceived_ || (stream_ && sender->FinalReply());
     sender->ReceiveStream = nullptr;
-    stream_.reset();
 }
 
 bool TAPTSatDlg::ReadStatusPage(int flags)

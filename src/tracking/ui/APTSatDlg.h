@@ -7,6 +7,7 @@
 // catalogue, the station's latitude and the config folder before each
 // showing and reads Changed afterwards. GUI thread only.
 #include "net/HttpCli.h"
+#include "platform/DownloadStream.h"
 #include "tracking/StatusPage.h"
 
 #include <QDialog>
@@ -87,9 +88,10 @@ private:
     TSat* SelectedSatellite(bool& checked) const;
     void ShowGrid(const TStatusGrid& rows);
 
-    std::unique_ptr<TFileStream> stream_;  // the download, while it comes
-    bool documentReceived_ = false;        // the reply that ended the request brought a document
-    bool filling_ = false;                 // SatList is being filled: its check changes are not the user's
+    std::unique_ptr<TDownloadStream> stream_;  // the final reply's page, until DownloadStatusPage keeps or drops it
+    bool documentReceived_ = false;            // the reply that ended the request brought a document
+    QString streamFailure_;                    // why the page could not be written, "" when it could
+    bool filling_ = false;                     // SatList is being filled: its check changes are not the user's
 };
 
 // The dialog of the running program (null before it is made).

@@ -4,6 +4,7 @@
 #include "orbit/Sat.h"
 #include "orbit/ui/GroupNameBox.h"
 #include "platform/CNumbers.h"
+#include "platform/DownloadStream.h"
 #include "shell/RegistryHelpers.h"
 #include "shell/ui/LogForm.h"
 #include "shell/ui/MainForm.h"

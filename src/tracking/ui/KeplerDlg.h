@@ -27,7 +27,7 @@ class QPushButton;
 class QTabWidget;
 class QTableWidget;
 class QTableWidgetItem;
-class TFileStream;
+class TDownloadStream;
 class THttpCli;
 
 class TKeplerDlg : public QDialog {
@@ -144,17 +144,15 @@ private:
     void CloseReceiveStream();
     void TransferModifiedDate(const QString& modified);
     void LoadIntoSatList(const QString& path, const QString& group);
-    bool KeepPartialDocument();
     void SyncSatList();
     void LogDashes();
 
     QList<TSplitterMemory> splitters_;
     TAppFolders folders_;            // the program's folders, fixed at creation
     QString runFolder_;              // the run's target folder, fixed at its start
-    std::unique_ptr<TFileStream> receiveStream_;
+    std::unique_ptr<TDownloadStream> receiveStream_;  // the row's document, until FinishRow keeps or drops it
     bool running_ = false;
     bool documentReceived_ = false;  // the last reply of the current row brought a whole document
-    QString partPath_;               // where that document is written until it is kept
     bool cancelRequested_ = false;   // Cancel pressed during a run
     bool syncing_ = false;           // SatList being filled: check changes are ours
 };

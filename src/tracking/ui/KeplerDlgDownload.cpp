@@ -4,7 +4,7 @@
 #include "net/UrlParser.h"
 #include "orbit/Catalogue.h"
 #include "orbit/Satutil.h"
-#include "platform/Streams.h"
+#include "platform/DownloadStream.h"
 #include "shell/ui/MainForm.h"
 #include "tracking/ui/KeplerDlg.h"
 
@@ -12,7 +12,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
-#include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -20,10 +19,6 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -89,7 +84,6 @@ void TKeplerDlg::DownloadRun(TSourceKind kind)
             break;
         CurrentRow = row;
         documentReceived_ = false;
-        partPath_.clear();
         TDateTime since = 0;
         if (!rows[row].Modified.isEmpty() && rows[row].Modified != "N/A" && !ParseLastModified(rows[row].Modified, since))
             since = 0;
@@ -104,7 +98,7 @@ void TKeplerDlg::DownloadRun(TSourceKind kind)
         } catch (const EHttpException& e) {
             failure = e.Message();
         }
-        CloseReceiveStream();
+        HttpCli->ReceiveStream = nullptr;
         if (!cancelRequested_) {
             // The row's result is the last reply of its request: a 401 page
             // that came before the repetition with credentials is not it.
@@ -112,8 +106,7 @@ void TKeplerDlg::DownloadRun(TSourceKind kind)
             if (!reason.isEmpty())
                 failures << UrlWithoutPassword(rows[row].URL) + ": " + reason;
         }
-        if (!partPath_.isEmpty())
-            QFile::remove(partPath_);
+        CloseReceiveStream();  // a document FinishRow did not keep goes with its temporary file
     }
     running_ = false;
     ProgressBar->setValue(0);
@@ -164,9 +157,8 @@ void TKeplerDlg::HttpCliDocBegin()
     documentReceived_ = false;
     if (!HttpCli->FinalReply())
         return;
-    partPath_ = runFolder_ + "/" + HttpCli->DocumentName + ".part";
     try {
-        receiveStream_ = std::make_unique<TFileStream>(partPath_, TFileStream::fmCreate);
+        receiveStream_ = std::make_unique<TDownloadStream>(runFolder_ + "/" + HttpCli->DocumentName);
         HttpCli->ReceiveStream = receiveStream_.get();
     } catch (const EStreamError& e) {
         Log(e.Message());
@@ -176,16 +168,7 @@ void TKeplerDlg::HttpCliDocBegin()
 void TKeplerDlg::HttpCliDocEnd()
 {
     documentReceived_ = receiveStream_ != nullptr && HttpCli->FinalReply();
-    CloseReceiveStream();
-}
-
-bool TKeplerDlg::KeepPartialDocument()
-{
-    const QString document = runFolder_ + "/" + HttpCli->DocumentName;
-    if (std::rename(QFile::encodeName(partPath_).constData(), QFile::encodeName(document).constData()) == 0)
-        return true;
-    Log("Unable to keep " + HttpCli->DocumentName + ": " + QString::fromLocal8Bit(std::strerror(errno)));
-    return false;
+    HttpCli->ReceiveStream = nullptr;
 }
 
 void TKeplerDlg::CloseReceiveStream()
@@ -210,7 +193,7 @@ QString TKeplerDlg::FinishRow(const QString& url, const QString& failure)
         reason = failure.isEmpty() ? HttpCli->ResponseText : failure;
         if (reason.isEmpty())
             reason = QString("The server answered with status %1.").arg(HttpCli->ResponseCode);
-    } else if (HttpCli->ResponseCode == 200 && !documentReceived_) {
+    } else if (HttpCli->ResponseCode == 200 && (!documentReceived_ || !receiveStream_)) {
         reason = "The reply held no document.";
     }
     if (!reason.isEmpty()) {
@@ -231,18 +214,20 @@ QString TKeplerDlg::FinishRow(const QString& url, const QString& failure)
     // A whole document that is no element file (an HTML page served with
     // 200, a list of names) must not replace the last good copy, nor its
     // date, or the next run would ask only for something newer than it.
-    if (CurrentDataMode && !HoldsElementSets(partPath_)) {
+    if (CurrentDataMode && !HoldsElementSets(receiveStream_->TemporaryPath())) {
         reason = "The document holds no element set; the copy of an earlier download and its date are kept.";
         Log("Nr of satellites read : 0");
         Log(reason);
         LogDashes();
         return reason;
     }
-    if (!KeepPartialDocument()) {
+    QString error;
+    if (!receiveStream_->Commit(error)) {
+        Log(error);
         LogDashes();
         return "The document could not be kept.";
     }
-    const QString document = runFolder_ + "/" + HttpCli->DocumentName;
+    const QString document = receiveStream_->FinalPath();
     TDateTime archiveDate = 0;
     for (const QString& header : HttpCli->ResponseHeaders) {
         const QString upper = header.toUpper();
@@ -265,7 +250,6 @@ QString TKeplerDlg::FinishRow(const QString& url, const QString& failure)
             archiveDate = LocalToUTC(0);
         const QString archiveDir = folders_.GetKeplerArchiveDir();
         QDir().mkpath(archiveDir);
-        QString error;
         if (!MoveWithoutReplacing(document, archiveDir + "/" + ArchiveDocumentName(archiveDate, HttpCli->DocumentName),
                                   error))
             Log("Failed to move file " + HttpCli->DocumentName + " to archive");

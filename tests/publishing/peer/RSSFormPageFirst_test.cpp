@@ -3,16 +3,19 @@
 // the feed's credentials are sent. Only the reply that ends the request
 // decides: the feed is cached, scanned and shown, its picture on another
 // origin is fetched, and no failure is kept. Scripted sites over http and
-// https send the pages; lighttpd sends its own 401 page.
+// https send the pages; lighttpd sends its own 401 page. A link planted where
+// the feed or its picture was once written is not followed.
 #include "peers/LighttpdServer.h"
 #include "publishing/FeedList.h"
 #include "support/SchemeTest.h"
 #include "support/ModalCatcher.h"
 #include "support/PageFirstSite.h"
+#include "support/PlantedLink.h"
 #include "ui/RSSFormTestSupport.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -81,6 +84,41 @@ TEST_P(RSSFormPageFirst, TheFeedBehindAPageIsFetchedScannedAndShown)
         reader->DownloadFeedClick();
         EXPECT_EQ(site.PagesSent(), 2);
         ExpectFetchedAndShown(*reader, folders);
+        EXPECT_TRUE(boxes.Captions.isEmpty()) << boxes.Captions.join('|').toStdString();
+    }
+}
+
+TEST_P(RSSFormPageFirst, ALinkAtAnOldDownloadNameIsNotFollowed)
+{
+    const QByteArray picture = PngPicture(40, 20);
+    ScriptedSite pictures([&](const QByteArray&) { return DocumentReply(picture, "image/png"); }, Tls());
+    const QByteArray feed = Rss2Feed("Station log", pictures.Origin() + "/img/logo.png");
+    ScriptedSite feeds([&](const QByteArray&) { return DocumentReply(feed, "application/rss+xml"); }, Tls());
+    const char* const oldNames[] = {"feed_download.tmp", "feed_picture.png"};
+    for (const char* oldName : oldNames) {
+        SCOPED_TRACE(oldName);
+        Folders folders;
+        auto reader = ReaderOf(feeds.Origin() + "/feed.xml", folders);
+        QTemporaryDir elsewhere;
+        const QString target = elsewhere.filePath("outside.txt");
+        const QString link = QDir(folders.Cache).filePath(oldName);
+        testlinks::PlantLink(link, target);
+        ModalCatcher boxes;
+
+        reader->Fetchall1Click();
+        EXPECT_EQ(testlinks::ReadFileBytes(target), testlinks::kSomeoneElses) << "written through the link";
+        const TFeedInfo* record = reader->RecordOf(reader->tw->topLevelItem(0));
+        ASSERT_NE(record, nullptr);
+        EXPECT_TRUE(record->FetchFailure.isEmpty()) << record->FetchFailure.join('|').toStdString();
+        EXPECT_TRUE(testlinks::IsRegularFile(record->DocFile)) << record->DocFile.toStdString();
+        EXPECT_EQ(ReadFile(record->DocFile), feed);
+        EXPECT_TRUE(testlinks::IsRegularFile(record->ImageFile)) << record->ImageFile.toStdString();
+        EXPECT_TRUE(record->ImageFile.endsWith(".png")) << "the picture loader goes by the extension";
+        EXPECT_EQ(ReadFile(record->ImageFile), picture);
+        EXPECT_EQ(MemoLines(*reader).mid(0, 2), QStringList({kPicture, "Station log"})) << "shown with its picture";
+        EXPECT_TRUE(QFile::remove(link)) << "the link is left as it was planted";
+        EXPECT_EQ(QDir(folders.Cache).entryList(QDir::Files | QDir::System).size(), 2)
+            << "the feed and its picture, no temporary file";
         EXPECT_TRUE(boxes.Captions.isEmpty()) << boxes.Captions.join('|').toStdString();
     }
 }

@@ -2,10 +2,12 @@
 // (a relocation to another file name, or a 401 before the URL's credentials
 // are sent), over http and https: the row's document is the last reply's,
 // its sets are read, and nothing of the page is left in the kepler folder.
+// A link planted where the document was once written is not followed.
 #include "shell/ui/MainForm.h"
 #include "support/SchemeTest.h"
 #include "support/ModalCatcher.h"
 #include "support/PageFirstSite.h"
+#include "support/PlantedLink.h"
 #include "support/TestEnv.h"
 #include "tracking/TrackingFixtures.h"
 #include "tracking/ui/KeplerDlg.h"
@@ -13,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace nettest;
@@ -71,8 +74,29 @@ TEST_P(KeplerDlgPageFirst, TheRowsDocumentIsTheLastRepliesAndNothingElseIsLeft)
         EXPECT_TRUE(ReadAll(kepler.filePath(document)) == weather);
         EXPECT_EQ(kepler.entryList({"elements.txt*", "weather.txt*"}, QDir::Files), QStringList({document}))
             << "no page and no partial file left";
-        EXPECT_TRUE(kepler.entryList({"*.part"}, QDir::Files).isEmpty());
+        EXPECT_TRUE(kepler.entryList({"*.tmp", "*.part"}, QDir::Files).isEmpty());
     }
+}
+
+TEST_P(KeplerDlgPageFirst, ALinkAtTheOldPartialFileNameIsNotFollowed)
+{
+    ScriptedSite site([this](const QByteArray&) { return DocumentReply(weather, "text/plain"); }, Tls());
+    const QDir kepler(form->Folders().GetKeplerDir());
+    const QString document = kepler.filePath("weather.txt");
+    QFile::remove(document);
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath("outside.txt");
+    testlinks::PlantLink(document + ".part", target);
+    KeplerDlg->Memo->clear();
+    KeplerDlg->SetRows(TSourceKind::CurrentData, {{site.Origin() + "/weather.txt", "N/A", "Weather", "Yes"}});
+    KeplerDlg->DownloadBtnClick();
+    const QString log = KeplerDlg->Memo->toPlainText();
+    EXPECT_FALSE(log.contains("Download failed !")) << log.toStdString();
+    EXPECT_TRUE(log.contains("Nr of satellites read : 53")) << log.toStdString();
+    EXPECT_EQ(testlinks::ReadFileBytes(target), testlinks::kSomeoneElses) << "the sets were written through the link";
+    EXPECT_TRUE(testlinks::IsRegularFile(document)) << "the document became a link";
+    EXPECT_TRUE(ReadAll(document) == weather);
+    EXPECT_TRUE(kepler.entryList({"*.tmp"}, QDir::Files).isEmpty()) << "no temporary file left";
 }
 
 INSTANTIATE_TEST_SUITE_P(Schemes, KeplerDlgPageFirst, ::testing::Bool(),

@@ -10,7 +10,9 @@
 #include "tracking/TrackingFixtures.h"
 #include "tracking/ui/KeplerDlg.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTableWidget>
@@ -129,7 +131,7 @@ TEST_F(KeplerDlgReplies, ADocumentWithoutElementSetsKeepsTheLastGoodCopyAndItsDa
         EXPECT_TRUE(Log().contains("holds no element set")) << Log().toStdString();
         EXPECT_TRUE(ReadAll(copy) == weather) << page.toStdString();
         EXPECT_EQ(Dialog().UrlGrid->item(0, 1)->text(), modified) << "the next run asks for what is newer than the good copy";
-        EXPECT_FALSE(QFile::exists(copy + ".part"));
+        EXPECT_TRUE(QFileInfo(copy).dir().entryList({"weather.txt.*"}, QDir::Files).isEmpty()) << "no temporary left";
     }
 }
 

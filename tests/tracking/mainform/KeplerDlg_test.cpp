@@ -11,7 +11,9 @@
 #include "tracking/ui/KeplerDlg.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -216,7 +218,7 @@ TEST_F(KeplerDlgServing, AnErrorPageLeavesTheLastGoodCopyInPlace)
     dialog.DownloadBtnClick();
     EXPECT_TRUE(bench.Log().contains("Reason: Not Found")) << bench.Log().toStdString();
     EXPECT_TRUE(ReadAll(copy) == weather) << "the error page never replaces the element sets";
-    EXPECT_FALSE(QFile::exists(copy + ".part"));
+    EXPECT_TRUE(QFileInfo(copy).dir().entryList({"weather.txt.*"}, QDir::Files).isEmpty()) << "no temporary left";
 }
 
 TEST_F(KeplerDlgServing, AGroupTheDatabaseCannotHoldIsRefused)

@@ -1,10 +1,12 @@
 // The status page behind servers whose first reply carries a page (a
 // relocation, or a 401 before the URL's credentials are sent), over http
 // and https: the copy becomes the last reply's document, or stays when that
-// reply brings none, and no temporary file is left.
+// reply brings none, and no temporary file is left. A link planted where the
+// download was once written is not followed.
 #include "support/SchemeTest.h"
 #include "support/ModalCatcher.h"
 #include "support/PageFirstSite.h"
+#include "support/PlantedLink.h"
 #include "support/TestEnv.h"
 #include "tracking/ui/APTSatDlg.h"
 
@@ -72,6 +74,34 @@ TEST_P(APTSatDlgPageFirst, TheCopyIsTheLastRepliesDocument)
             EXPECT_EQ(dlg.LastModifiedLabel->text(), e.rows > 0 ? "Tue, 02 May 2017 10:00:00 GMT" : "N/A");
         }
     }
+}
+
+TEST_P(APTSatDlgPageFirst, ALinkAtTheOldTemporaryNameIsNotFollowed)
+{
+    QFile fixture(testenv::FixturePath("statuspage/status.html"));
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    const QByteArray page = fixture.readAll();
+    ScriptedSite site([&](const QByteArray&) { return DocumentReply(page, "text/html", "Tue, 02 May 2017 10:00:00 GMT"); },
+                      Tls());
+    QTemporaryDir config, elsewhere;
+    const QString copy = config.filePath("status.html");
+    const QString target = elsewhere.filePath("outside.txt");
+    testlinks::PlantLink(copy + ".tmp", target);
+    TAPTSatDlg dlg;
+    dlg.ConfigDir = config.path();
+    dlg.StatusURL = site.Origin() + "/status.html";
+    dlg.LastModifiedLabel->setText("N/A");
+    ModalCatcher boxes;
+    dlg.CheckStatusBtn->click();
+    EXPECT_TRUE(boxes.Captions.isEmpty()) << boxes.Texts.join('|').toStdString();
+    EXPECT_EQ(testlinks::ReadFileBytes(target), testlinks::kSomeoneElses) << "the page was written through the link";
+    EXPECT_TRUE(testlinks::IsRegularFile(copy)) << "the copy became a link";
+    EXPECT_EQ(ReadAll(copy), page);
+    EXPECT_EQ(dlg.GridRows().size(), 5);
+    EXPECT_EQ(dlg.LastModifiedLabel->text(), "Tue, 02 May 2017 10:00:00 GMT");
+    EXPECT_EQ(QDir(config.path()).entryList(QDir::Files | QDir::System),
+              QStringList({"status.html", "status.html.tmp"}))
+        << "no temporary file left; the planted link is not the page's to remove";
 }
 
 INSTANTIATE_TEST_SUITE_P(Schemes, APTSatDlgPageFirst, ::testing::Bool(),
