@@ -4,6 +4,7 @@
 // block by block, so that neither side needs it whole: the peak must not
 // grow with the document's size (8 MB and 64 MB are measured).
 #include "net/HttpCli.h"
+#include "platform/DownloadStream.h"
 #include "support/LoopbackPeer.h"
 
 #include <QCoreApplication>
@@ -54,9 +55,9 @@ void BM_GetIntoFile(benchmark::State& state)
         nettest::TcpPeer peer(Serve(size, chunked));
         THttpCli http;
         http.URL = QStringLiteral("http://127.0.0.1:%1/doc.bin").arg(peer.Port());
-        std::unique_ptr<TFileStream> file;
+        std::unique_ptr<TDownloadStream> file;
         http.OnDocBegin = [&](THttpCli* h) {
-            file = std::make_unique<TFileStream>(dir.filePath(h->DocumentName), TFileStream::fmCreate);
+            file = std::make_unique<TDownloadStream>(dir.filePath(h->DocumentName));
             h->ReceiveStream = file.get();
         };
         http.OnDocEnd = [&](THttpCli* h) { h->ReceiveStream = nullptr; };

@@ -2,42 +2,6 @@
 
 #include <cstring>
 
-TFileStream::TFileStream(const QString& FileName, Mode OpenMode) : file_(FileName)
-{
-    const QIODevice::OpenMode mode = OpenMode == fmCreate     ? QIODevice::WriteOnly | QIODevice::Truncate
-                                     : OpenMode == fmOpenRead ? QIODevice::ReadOnly
-                                                              : QIODevice::ReadWrite;
-    if (!file_.open(mode))
-        throw EStreamError(QStringLiteral("Cannot open \"%1\": %2").arg(FileName, file_.errorString()));
-}
-
-qint64 TFileStream::Read(char* Buffer, qint64 Count)
-{
-    const qint64 n = file_.read(Buffer, Count);
-    if (n < 0)
-        throw EStreamError(QStringLiteral("Cannot read \"%1\": %2").arg(file_.fileName(), file_.errorString()));
-    return n;
-}
-
-void TFileStream::Write(const char* Buffer, qint64 Count)
-{
-    if (Count > 0 && file_.write(Buffer, Count) != Count)
-        throw EStreamError(QStringLiteral("Cannot write \"%1\": %2").arg(file_.fileName(), file_.errorString()));
-}
-
-void TFileStream::SetPosition(qint64 Pos)
-{
-    if (!file_.seek(std::clamp<qint64>(Pos, 0, file_.size())))
-        throw EStreamError(QStringLiteral("Cannot seek in \"%1\": %2").arg(file_.fileName(), file_.errorString()));
-}
-
-void TFileStream::SetSize(qint64 NewSize)
-{
-    const qint64 keep = std::min(file_.pos(), std::max<qint64>(NewSize, 0));
-    if (!file_.flush() || !file_.resize(std::max<qint64>(NewSize, 0)) || !file_.seek(keep))
-        throw EStreamError(QStringLiteral("Cannot cut \"%1\": %2").arg(file_.fileName(), file_.errorString()));
-}
-
 qint64 TMemoryStream::Read(char* Buffer, qint64 Count)
 {
     const qint64 n = std::clamp<qint64>(bytes_.size() - pos_, 0, Count);

@@ -2,9 +2,9 @@
 // Byte streams in the shape the internet components expect: a position,
 // reads and writes from it, and a size that can be cut back (a relocated or
 // repeated HTTP request takes back the body bytes it had already written).
-// TFileStream writes straight to its file; TMemoryStream keeps the bytes.
+// TDownloadStream (DownloadStream.h) writes a download to its file; TMemoryStream
+// keeps the bytes.
 #include <QByteArray>
-#include <QFile>
 #include <QString>
 #include <algorithm>
 #include <stdexcept>
@@ -29,24 +29,6 @@ public:
     // Cuts the stream (or lengthens it with zeros); the position stays
     // within it.
     virtual void SetSize(qint64 NewSize) = 0;
-};
-
-class TFileStream : public TStream {
-public:
-    enum Mode { fmCreate, fmOpenRead, fmOpenReadWrite };
-    // fmCreate makes the file anew (replacing one that exists). Raises
-    // EStreamError naming the file and the system's reason.
-    TFileStream(const QString& FileName, Mode OpenMode);
-    qint64 Read(char* Buffer, qint64 Count) override;
-    void Write(const char* Buffer, qint64 Count) override;
-    qint64 Position() const override { return file_.pos(); }
-    void SetPosition(qint64 Pos) override;
-    qint64 Size() const override { return file_.size(); }
-    void SetSize(qint64 NewSize) override;
-    QString FileName() const { return file_.fileName(); }
-
-private:
-    QFile file_;
 };
 
 class TMemoryStream : public TStream {
