@@ -52,7 +52,9 @@ class TSatDatabase {
 public:
     explicit TSatDatabase(const QString& path) : path_(path)
     {
-        ReadLines(path, lines_);
+        // No path is no database (a download checked for sets before it is taken).
+        if (!path.isEmpty())
+            ReadLines(path, lines_);
         for (int i = lines_.size() - 1; i >= 0; --i)
             if (lines_[i].startsWith('['))
                 entries_.insert(lines_[i], i + 1);

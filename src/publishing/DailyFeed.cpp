@@ -18,6 +18,7 @@
 #include "publishing/DailyLogFiles.h"
 #include "publishing/WebText.h"
 #include "shell/RegistryHelpers.h"
+#include "shell/TextHelpers.h"
 
 #include <QFile>
 
@@ -62,7 +63,9 @@ bool TLogger::WriteFeed(const QString& path, QString& error)
         earlier = old.mid(first);
     }
 
+    // An unset address gives links from the server's root.
     const QString url = webtext::Url(settings_.LogURL);
+    const QString page = Xml(JoinPath(url, "/daily/index.html"));
     const QString editor = Xml(settings_.Email.isEmpty() ? "N/A" : settings_.Email);
     const QString pubDate = FormatRFC822Date(NowUTC());
     const QString satName = SatName(*sat_);
@@ -72,7 +75,7 @@ bool TLogger::WriteFeed(const QString& path, QString& error)
 
     QString out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss version=\"2.0\">\n  <channel>\n"
                   "    <title>" + Xml(settings_.BlogTitle) + "</title>\n"
-                  "    <link>" + Xml(url) + "/daily/index.html</link>\n"
+                  "    <link>" + page + "</link>\n"
                   "    <description>The latest NOAA POES APT satellite images from " + Xml(sat_->GetStationText(1)) +
                   "</description>\n    <language>en-us</language>\n"
                   "    <managingEditor>" + editor + "</managingEditor>\n"
@@ -82,10 +85,10 @@ bool TLogger::WriteFeed(const QString& path, QString& error)
                   "    <generator>" + Xml(ReadRegistryString("APT", "VersionStr")) + "</generator>\n"
                   "    <docs>" + kDocs + "</docs>\n"
                   "    <image>\n      <title>" + Xml(satName + " " + picture->Name) + "</title>\n"
-                  "      <url>" + Xml(url) + "/daily/images/thumbs/" + Xml(webtext::Url(picture->FileName)) + "</url>\n"
-                  "      <link>" + Xml(url) + "/daily/index.html</link>\n    </image>\n"
+                  "      <url>" + Xml(JoinPath(url, "/daily/images/thumbs/" + webtext::Url(picture->FileName))) + "</url>\n"
+                  "      <link>" + page + "</link>\n    </image>\n"
                   "    <item>\n      <title>Images from " + Xml(satName) + " at " + pubDate + "</title>\n"
-                  "      <link>" + Xml(url) + "/daily/index.html#" + QString("%1").arg(entryNumber_, 3, 10, QChar('0')) +
+                  "      <link>" + page + "#" + QString("%1").arg(entryNumber_, 3, 10, QChar('0')) +
                   "</link>\n      <description>" + Xml(sat_->GetPassDescription(0)) + ". Maximum elevation was " +
                   QString::fromStdString(cnum::Format("%.2f", passTable_.MaxElevationDeg)) +
                   " degrees.</description>\n      <pubDate>" + pubDate + "</pubDate>\n    </item>\n";

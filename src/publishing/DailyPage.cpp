@@ -19,6 +19,7 @@
 #include "publishing/StyleSheet.h"
 #include "publishing/WebText.h"
 #include "shell/RegistryHelpers.h"
+#include "shell/TextHelpers.h"
 
 #include <QFile>
 
@@ -28,7 +29,8 @@ using webtext::Html;
 using webtext::HtmlAttribute;
 
 constexpr char kDefaultBlogTitle[] = "Zuz Uzeze DOZ Eri Dodi";
-constexpr char kFeedPath[] = "daily/daily_apt_blog.xml";
+// Below the log's address; an unset address gives a link from the server's root.
+constexpr char kFeedPath[] = "/daily/daily_apt_blog.xml";
 // A row of thumbnails closes before it would reach this many pixels.
 constexpr int kRowWidth = 650;
 // Far more entries than a day has passes: a larger count is no count of ours.
@@ -215,7 +217,7 @@ bool TLogger::WritePage(const QString& path, QString& error)
 
     const QString version = ReadRegistryString("APT", "VersionStr");
     const QString title = settings_.BlogTitle;
-    const QString feedUrl = webtext::Url(settings_.LogURL + "/" + kFeedPath);
+    const QString feedUrl = JoinPath(webtext::Url(settings_.LogURL), kFeedPath);
     const QString satName = SatName(*sat_);
     const QString number = Number3(entryNumber_);
 
@@ -264,7 +266,7 @@ bool TLogger::WritePage(const QString& path, QString& error)
            "      <span class=\"w3c\">W3C</span>\n      <span class=\"w3cspec\">HTML 4.01 !</span>\n    </a>\n  </div>\n"
            "  <div class=\"w3cbutton\">\n    <a title=\"Valid RSS 2.0 !\" href=\"" +
            HtmlAttribute("https://validator.w3.org/feed/check.cgi?url=" +
-                         webtext::UrlQueryValue(settings_.LogURL + "/" + kFeedPath)) +
+                         webtext::UrlQueryValue(JoinPath(settings_.LogURL, kFeedPath))) +
            "\" target=\"_blank\">\n      <span class=\"w3c\">RSS&nbsp;</span>\n"
            "      <span class=\"w3cspec\">Valid RSS !</span>\n    </a>\n  </div>\n"
            "</div>\n<ol class=\"links\">\n<!--\n" + kLinksMark + "\n-->\n<li><a href=\"#" + number + "\">" +

@@ -1,6 +1,7 @@
 #include "publishing/RemotePaths.h"
 
 #include "publishing/DailyLogFiles.h"
+#include "shell/TextHelpers.h"
 
 namespace remotepath {
 
@@ -9,21 +10,14 @@ QStringList FolderParts(const QString& ftpDir) { return ftpDir.split('/', Qt::Sk
 QString Join(const QString& base, const QStringList& parts)
 {
     QString path = base;
-    // "//" in a reported folder would stay; only the seams are made exact.
     for (const QString& part : parts) {
-        QString inner = part;
-        while (inner.startsWith('/'))
-            inner.remove(0, 1);
-        while (inner.endsWith('/'))
-            inner.chop(1);
-        if (inner.isEmpty())
-            continue;
-        if (path.isEmpty())
-            path = inner;
-        else if (path.endsWith('/'))
-            path += inner;
-        else
-            path += '/' + inner;
+        qsizetype start = 0, end = part.size();
+        while (start < end && part[start] == '/')
+            ++start;
+        while (end > start && part[end - 1] == '/')
+            --end;
+        if (end > start)
+            path = JoinPath(path, part.mid(start, end - start));
     }
     return path;
 }

@@ -13,8 +13,8 @@ namespace remotepath {
 QStringList FolderParts(const QString& ftpDir);
 
 // base followed by the parts, with exactly one "/" between any two of them
-// (the parts' own leading and trailing "/" do not count). An empty base
-// gives a relative path.
+// (see JoinPath; the parts' own leading and trailing "/" do not count). An
+// empty base gives a relative path.
 QString Join(const QString& base, const QStringList& parts);
 
 // The remote log folder below the log-in folder startDir.

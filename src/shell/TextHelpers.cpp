@@ -39,6 +39,19 @@ QString ExtractURLFileName(const QString& address)
     return address.mid(slash + 1);
 }
 
+QString JoinPath(const QString& base, const QString& path)
+{
+    if (base.isEmpty())
+        return path;
+    qsizetype baseEnd = base.size();
+    while (baseEnd > 0 && base[baseEnd - 1] == '/')
+        --baseEnd;
+    qsizetype pathStart = 0;
+    while (pathStart < path.size() && path[pathStart] == '/')
+        ++pathStart;
+    return base.left(baseEnd) + '/' + path.mid(pathStart);
+}
+
 QString GetFileVersionText(const QString& path)
 {
     if (QCoreApplication::instance() && QFileInfo(path).canonicalFilePath() ==

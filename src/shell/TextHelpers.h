@@ -12,6 +12,12 @@ QString GetShellExecuteErrorText(int code);
 // more than 255 characters follow it.
 QString ExtractURLFileName(const QString& address);
 
+// A configured base (the log's web address, an FTP folder) and a path below
+// it, with exactly one '/' at the seam however many end base or begin path;
+// a "//" inside either stays. A base of only slashes is the root ("/" and
+// "a" give "/a"). An empty base gives path as it is.
+QString JoinPath(const QString& base, const QString& path);
+
 // The four numbers of the version of this program's build joined by points
 // when path is the running program; "N/A" for any other file.
 QString GetFileVersionText(const QString& path);

@@ -2,6 +2,7 @@
 // merged, replaced sets archived.
 #include "PassFixtures.h"
 #include "orbit/Catalogue.h"
+#include "support/QtMessageCapture.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -145,6 +146,17 @@ TEST_F(Catalogue, TheLaterEpochWinsInTheDownloadList)
         EXPECT_STREQ(list[0].Sat->Line1, Noaa18.line1) << path.toStdString();
         EXPECT_TRUE(list[0].Checked);
     }
+}
+
+TEST_F(Catalogue, SetsLoadWithoutADatabaseAndNoFileCallWithoutAName)
+{
+    // A downloaded file is checked for sets this way before it is taken.
+    const QString path = dir + "/download.txt";
+    WriteAll(path, SetText(Noaa18) + SetText(Noaa19));
+    TSatCheckList list;
+    const QtMessageCapture qt;
+    EXPECT_EQ(LoadTLEFile(path, QString(), QString(), nullptr, &list).Taken, 2);
+    EXPECT_TRUE(qt.EmptyNameComplaints().isEmpty()) << qt.EmptyNameComplaints().join(" | ").toStdString();
 }
 
 TEST_F(Catalogue, DamagedSetsAreReportedAndTheRestKept)

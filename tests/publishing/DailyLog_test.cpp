@@ -11,6 +11,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
+#include <QUrl>
 #include <QSet>
 #include <cstring>
 #include <functional>
@@ -353,4 +354,41 @@ TEST_F(DailyLog, TextsFromOutsideAreEscapedForEveryPlaceTheyGo)
     EXPECT_TRUE(items[0].title.startsWith("Images from <script>\"&'<!-- at "));
     EXPECT_TRUE(items[0].link.startsWith("http://apt.example.org/a%20%22b%22%20%3Cc%3E%27d%27/daily/index.html#002"));
     EXPECT_TRUE(ReadText(feed()).contains("<managingEditor>&lt;ops&gt;&amp;&quot;me&quot;@example.org</managingEditor>"));
+}
+
+TEST_F(DailyLog, TheLogAddressIsJoinedWithOneSlashHoweverItEnds)
+{
+    struct Case {
+        const char* name;
+        const char* logUrl;
+        const char* daily;  // what every link of the page and the feed starts with
+    };
+    const Case cases[] = {
+        {"no slash", "http://apt.example.org/logs", "http://apt.example.org/logs/daily/"},
+        {"one slash", "http://apt.example.org/logs/", "http://apt.example.org/logs/daily/"},
+        {"several slashes", "http://apt.example.org/logs///", "http://apt.example.org/logs/daily/"},
+        {"the host alone", "http://apt.example.org/", "http://apt.example.org/daily/"},
+        {"unset: from the server's root", "", "/daily/"},
+    };
+    for (const Case& c : cases) {
+        QDir(DailyDir()).removeRecursively();
+        TSetting settings = LogSettings({0, 6});
+        settings.LogURL = c.logUrl;
+        ASSERT_TRUE(LogPass(station, settings, 0)) << c.name;
+        const QString daily = c.daily;
+        const QString feedText = ReadText(feed());
+        EXPECT_EQ(feedText.count("<link>" + daily + "index.html</link>"), 2) << c.name << ": the channel's and the image's";
+        std::vector<FeedItem> items;
+        QString title, imageUrl;
+        ASSERT_TRUE(ReadFeed(feed(), items, title, imageUrl)) << c.name;
+        ASSERT_EQ(items.size(), 1u) << c.name;
+        EXPECT_EQ(items[0].link, daily + "index.html#001") << c.name;
+        EXPECT_EQ(imageUrl, daily + "images/thumbs/img_001.jpg") << c.name;
+
+        const QString html = ReadText(page());
+        const QString feedUrl = daily + "daily_apt_blog.xml";
+        EXPECT_EQ(html.count("href=\"" + feedUrl + "\""), 2) << c.name << ": the XML button and the feed's name";
+        EXPECT_TRUE(html.contains("check.cgi?url=" + QString::fromLatin1(QUrl::toPercentEncoding(feedUrl)) + "\"")) << c.name;
+        EXPECT_FALSE(feedText.contains("//daily") || html.contains("//daily")) << c.name;
+    }
 }

@@ -108,6 +108,7 @@ TEST(RemotePaths, PartsAreJoinedWithExactlyOneSlash)
         {"/home/station/", "html//apt/logs/", "/home/station/html/apt/logs/daily"},
         {"/", "", "/daily"},
         {"", "logs", "logs/daily"},
+        {"/home/station//", "/html/", "/home/station/html/daily"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(remotepath::DailyDir(c.start, c.ftpDir), c.daily) << c.start << " + " << c.ftpDir;

@@ -25,6 +25,32 @@ TEST(TextHelpers, URLFileNames)
     EXPECT_EQ(ExtractURLFileName("http://example.org/" + QString(255, 'a')), QString(255, 'a'));
 }
 
+TEST(TextHelpers, ABaseAndAPathMeetAtOneSlash)
+{
+    struct Case {
+        const char* name;
+        const char* base;
+        const char* path;
+        const char* joined;
+    };
+    const Case cases[] = {
+        {"no slash", "http://example.org/logs", "daily/index.html", "http://example.org/logs/daily/index.html"},
+        {"slash on the base", "http://example.org/logs/", "daily/index.html", "http://example.org/logs/daily/index.html"},
+        {"slash on the path", "http://example.org/logs", "/daily/index.html", "http://example.org/logs/daily/index.html"},
+        {"slash on both", "http://example.org/logs/", "/daily/", "http://example.org/logs/daily/"},
+        {"several slashes", "http://example.org/logs///", "//daily/", "http://example.org/logs/daily/"},
+        {"slashes inside stay", "ftp.example.org//a", "b//c", "ftp.example.org//a/b//c"},
+        {"the root", "/", "html", "/html"},
+        {"slashes alone are the root", "///", "/html", "/html"},
+        {"empty path", "http://example.org/logs//", "", "http://example.org/logs/"},
+        {"empty base keeps a relative path", "", "logs/daily", "logs/daily"},
+        {"empty base keeps a rooted path", "", "/daily/index.html", "/daily/index.html"},
+        {"both empty", "", "", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(JoinPath(c.base, c.path), c.joined) << c.name;
+}
+
 TEST(TextHelpers, BracketsBlanksAndCharacters)
 {
     QString name;

@@ -189,7 +189,7 @@ void TMainForm::ShowlogClick(QObject* sender)
                                      "General settings..., page \"General\", tab \"FTP-Server\", field \"URL:\".");
             return;
         }
-        address = Settings->LogURL + "/daily/";
+        address = JoinPath(Settings->LogURL, "daily/");
     }
     OpenURL(nullptr, QString(), address, false);
 }

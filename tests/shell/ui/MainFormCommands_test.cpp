@@ -225,17 +225,20 @@ TEST(MainFormCommands, MixerAndWebPagesRunTheirPrograms)
         QAction* item;
         const char* program;
         QString arguments;
+        const char* logUrl = "http://log.example.org";
     };
-    form->Settings->LogURL = "http://log.example.org";
     const Case cases[] = {
         {form->Mixer1, "pavucontrol", "\n"},
         {form->RecordingControl1, "pavucontrol", "--tab=4\n"},
         {form->Showlogonserver2, "xdg-open", "http://log.example.org/daily/\n"},
+        {form->Showlogonserver2, "xdg-open", "http://log.example.org/daily/\n", "http://log.example.org/"},
+        {form->Showlogonserver2, "xdg-open", "http://log.example.org/logs/daily/\n", "http://log.example.org/logs///"},
     };
     for (const Case& c : cases) {
+        form->Settings->LogURL = c.logUrl;
         QFile::remove(programs.dir.filePath(QString(c.program) + ".args"));
         c.item->trigger();
-        EXPECT_EQ(programs.Arguments(c.program), c.arguments) << c.item->objectName().toStdString();
+        EXPECT_EQ(programs.Arguments(c.program), c.arguments) << c.item->objectName().toStdString() << " " << c.logUrl;
     }
     EXPECT_TRUE(boxes.Texts.isEmpty()) << boxes.Texts.join('|').toStdString();
 }
