@@ -160,6 +160,19 @@ bool WriteWhole(QFileDevice& file, const char* data, qint64 size)
     return true;
 }
 
+bool CommitTemporaryFile(QFile& file, const QString& temporaryPath, const QString& finalPath, QString& error)
+{
+    const bool synced = ::fsync(file.handle()) == 0;
+    const QString reason = synced ? QString() : SystemReason();
+    file.close();
+    if (!synced) {
+        error = QString("Unable to write %1: %2").arg(finalPath, reason);
+        QFile::remove(temporaryPath);
+        return false;
+    }
+    return ReplaceFile(temporaryPath, finalPath, error);
+}
+
 bool ReplaceFile(const QString& temporaryPath, const QString& finalPath, QString& error)
 {
     if (std::rename(QFile::encodeName(temporaryPath).constData(), QFile::encodeName(finalPath).constData()) != 0) {

@@ -47,6 +47,12 @@ bool WriteTemporaryFile(const QString& finalPath, const QByteArray& data, QStrin
 // file.errorString(), instead of "Unknown error".
 bool WriteWhole(QFileDevice& file, const char* data, qint64 size);
 
+// Flushes an open temporary file (made by CreateTemporaryFile) to disk,
+// closes it and renames it over finalPath. On failure the temporary is
+// removed, the old file is untouched and error names finalPath and the
+// system's reason.
+bool CommitTemporaryFile(QFile& file, const QString& temporaryPath, const QString& finalPath, QString& error);
+
 // Renames a finished temporary file over its final name, keeping the same
 // promise, and syncs the folder so that the new name, not the old file,
 // survives a power loss; error as above.

@@ -3,9 +3,6 @@
 #include "platform/AtomicFile.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <unistd.h>
 #include <utility>
 
 TDownloadStream::TDownloadStream(const QString& finalPath) : finalPath_(finalPath)
@@ -54,14 +51,5 @@ bool TDownloadStream::CommitAs(const QString& path, QString& error)
         error = QStringLiteral("Unable to replace %1: the download was committed before").arg(path);
         return false;
     }
-    const QString temporary = std::exchange(temporaryPath_, QString());
-    const bool synced = ::fsync(file_.handle()) == 0;
-    const QString reason = synced ? QString() : QString::fromLocal8Bit(std::strerror(errno));
-    file_.close();
-    if (!synced) {
-        error = QStringLiteral("Unable to write %1: %2").arg(path, reason);
-        QFile::remove(temporary);
-        return false;
-    }
-    return ReplaceFile(temporary, path, error);
+    return CommitTemporaryFile(file_, std::exchange(temporaryPath_, QString()), path, error);
 }

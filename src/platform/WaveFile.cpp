@@ -5,9 +5,6 @@
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
-#include <cerrno>
-#include <cstring>
-#include <unistd.h>
 
 namespace {
 
@@ -86,17 +83,11 @@ bool WriteWaveFile(const QString& path, const TWaveFormat& format, const std::ui
                    WriteWhole(file, reinterpret_cast<const char*>(samples), qint64(byteCount));
     if (written && (byteCount & 1))
         written = WriteWhole(file, &pad, 1);
-    QString writeError;
-    if (!written)
-        writeError = file.errorString();
-    else if (::fsync(file.handle()) != 0)
-        writeError = QString::fromLocal8Bit(std::strerror(errno));
-    written = writeError.isEmpty();
-    file.close();
     if (!written) {
-        error = QString("Unable to write %1: %2").arg(path, writeError);
+        error = QString("Unable to write %1: %2").arg(path, file.errorString());
+        file.close();
         QFile::remove(temporary);
         return false;
     }
-    return ReplaceFile(temporary, path, error);
+    return CommitTemporaryFile(file, temporary, path, error);
 }
