@@ -10,6 +10,7 @@
 #include "shell/ui/LogForm.h"
 #include "support/FileSizeLimit.h"
 #include "support/ModalCatcher.h"
+#include "support/QtMessageCapture.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -82,8 +83,10 @@ TEST(RSSForm, FetchAllReportsAServerThatNeverAnswersOnceAndParsesNothing)
         reader->tw->topLevelItem(i)->setHidden(true);
     reader->HttpCli->IdleTimeoutMs = 500;
     ModalCatcher boxes;
+    const QtMessageCapture messages;
     reader->Fetchall1Click();
     EXPECT_TRUE(boxes.Captions.isEmpty()) << boxes.Captions.join('|').toStdString();
+    EXPECT_EQ(messages.EmptyNameComplaints(), QStringList()) << "no download came, so there is no file to remove";
     const QStringList lines = MemoLines(*reader);
     ASSERT_EQ(lines.size(), 3) << lines.join('|').toStdString();
     EXPECT_EQ(lines[0], "Download failed !");
