@@ -152,6 +152,36 @@ TEST(HttpRequests, OptionalHeaderLinesAndTheHooksThatEditThem)
     EXPECT_EQ(http.ContentRangeEnd, "19");
 }
 
+TEST(HttpRequests, AReplyFieldIsFoundByItsNameInAnyCaseAndPlace)
+{
+    TcpPeer* p = nullptr;
+    TcpPeer peer(AnswerWithBody(p, "HTTP/1.1 200 OK: Last-Modified\r\n"
+                                   "Access-Control-Expose-Headers: Content-Length, Last-Modified\r\n"
+                                   "X-Last-Modified-By: editor\r\n"
+                                   "last-modified: Thu, 10 Dec 2020 10:10:10 GMT\r\n"
+                                   "CONTENT-TYPE:text/plain  \r\n"
+                                   "Last-Modified: Fri, 11 Dec 2020 11:11:11 GMT\r\n"
+                                   "Content-Length: 2\r\n\r\nok"));
+    p = &peer;
+    THttpCli http;
+    http.URL = Url(peer, "/doc.txt");
+    ASSERT_EQ(http.Get(), 200);
+    struct Case {
+        const char* name;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"Last-Modified", "Thu, 10 Dec 2020 10:10:10 GMT"},  // its own field, the first of two
+        {"content-type", "text/plain"},
+        {"Content-Length", "2"},
+        {"X-LAST-MODIFIED-BY", "editor"},
+        {"Modified", ""},
+        {"ETag", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(http.ResponseField(QLatin1String(c.name)), QString(c.value)) << c.name;
+}
+
 TEST(HttpRequests, A401WithoutABasicChallengeIsNotRepeated)
 {
     std::atomic<int> requests{0};
