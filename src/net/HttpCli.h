@@ -193,6 +193,11 @@ public:
     int ResponseCode = 0;
     QString ResponseText;
     QStringList ResponseHeaders;  // the status line first, no line ends
+    // The value of the reply's field of that name, found in any case and
+    // at any place as HTTP allows ("last-modified: ..." too), never in
+    // another field that mentions the name; the first when the reply
+    // repeats it, blanks around it removed; "" when the reply has none.
+    QString ResponseField(QLatin1String Name) const;
     TStream* ReceiveStream = nullptr;  // not owned; null discards the body
     TStream* SendStream = nullptr;     // not owned; body of POST and PUT, from its position
     QString DocumentName;

@@ -8,6 +8,46 @@
 
 #include "net/UrlParser.h"
 
+namespace {
+
+// Whether the challenges offer Basic. One field may list several, in any
+// order (Negotiate, Basic realm="x"): a scheme starts an element of the
+// list, its name in any case, and a comma inside a quoted parameter ends
+// no element.
+bool OffersBasic(const QStringList& challenges)
+{
+    for (const QString& field : challenges) {
+        bool quoted = false, elementStart = true;
+        for (qsizetype i = 0; i < field.size(); ++i) {
+            const QChar c = field[i];
+            if (quoted) {
+                if (c == QLatin1Char('\\'))
+                    ++i;
+                else if (c == QLatin1Char('"'))
+                    quoted = false;
+                continue;
+            }
+            if (c == QLatin1Char(',')) {
+                elementStart = true;
+            } else if (c == QLatin1Char('"')) {
+                quoted = true;
+                elementStart = false;
+            } else if (c != QLatin1Char(' ') && c != QLatin1Char('\t') && elementStart) {
+                elementStart = false;
+                // "basic=..." would be a parameter of the scheme before it.
+                const QStringView rest = QStringView(field).mid(i);
+                if (rest.startsWith(u"basic", Qt::CaseInsensitive) &&
+                    (rest.size() == 5 || rest[5] == QLatin1Char(' ') || rest[5] == QLatin1Char('\t') ||
+                     rest[5] == QLatin1Char(',')))
+                    return true;
+            }
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 // --- the request body ---------------------------------------------------------------
 
 void THttpCli::SocketDataSent(int)
@@ -53,19 +93,13 @@ THttpCli::TAuthStep THttpCli::NextAuthStep() const
         step.server = 0;
     }
 
-    auto hasBasicChallenge = [this] {
-        for (auto it = AuthChallenges.crbegin(); it != AuthChallenges.crend(); ++it)
-            if (it->left(5) == QLatin1String("Basic"))
-                return true;
-        return false;
-    };
     // A 401 from an origin the credentials were not given for (after a
     // relocation) is the request's answer.
     if (ResponseCode == 401 && !AuthChallenges.isEmpty() && !AuthUser().isEmpty() && !AuthPassword().isEmpty() &&
-        TargetOrigin() == FAuthOrigin && hasBasicChallenge())
+        TargetOrigin() == FAuthOrigin && OffersBasic(AuthChallenges))
         step.answer = TAuthStep::server401;
     else if (ResponseCode == 407 && !AuthChallenges.isEmpty() && !ProxyUsername.isEmpty() &&
-             !ProxyPassword.isEmpty() && hasBasicChallenge())
+             !ProxyPassword.isEmpty() && OffersBasic(AuthChallenges))
         step.answer = TAuthStep::proxy407;
     return step;
 }

@@ -232,6 +232,17 @@ void THttpCli::GetHeaderLineNext(const QByteArray& Line, const QByteArray& RawLi
         OnHeaderData(this);
 }
 
+QString THttpCli::ResponseField(QLatin1String Name) const
+{
+    for (qsizetype i = 1; i < ResponseHeaders.size(); ++i) {  // after the status line
+        const QString& line = ResponseHeaders[i];
+        const qsizetype colon = line.indexOf(QLatin1Char(':'));
+        if (colon > 0 && QStringView(line).left(colon).trimmed().compare(Name, Qt::CaseInsensitive) == 0)
+            return line.mid(colon + 1).trimmed();
+    }
+    return {};
+}
+
 void THttpCli::HeaderField(const QString& Name, const QString& Value)
 {
     if (Name == QLatin1String("location")) {

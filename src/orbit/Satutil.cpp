@@ -165,11 +165,6 @@ QString FormatRFC822Date(TDateTime t)
                              p.Hour, p.Minute, p.Second);
 }
 
-QString GetLastModifiedText(const QString& headerLine)
-{
-    return headerLine.mid(15);
-}
-
 namespace {
 
 bool AllDigits(const QString& text)

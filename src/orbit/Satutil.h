@@ -53,9 +53,6 @@ TDateTime UTCToLocal(TDateTime utc);
 // "Wed, 09 Jun 2021 10:18:14 GMT" of t, formatted as given (callers pass UTC).
 QString FormatRFC822Date(TDateTime t);
 
-// What follows "Last-Modified: " (the first 15 characters of the line).
-QString GetLastModifiedText(const QString& headerLine);
-
 // The fixed-position RFC 1123 date "Www, DD Mon YYYY HH:MM:SS GMT" as UTC.
 // False with result 0 for any text that is not such a date.
 bool ParseLastModified(const QString& text, TDateTime& result);

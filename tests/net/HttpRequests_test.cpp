@@ -152,6 +152,36 @@ TEST(HttpRequests, OptionalHeaderLinesAndTheHooksThatEditThem)
     EXPECT_EQ(http.ContentRangeEnd, "19");
 }
 
+TEST(HttpRequests, AReplyFieldIsFoundByItsNameInAnyCaseAndPlace)
+{
+    TcpPeer* p = nullptr;
+    TcpPeer peer(AnswerWithBody(p, "HTTP/1.1 200 OK: Last-Modified\r\n"
+                                   "Access-Control-Expose-Headers: Content-Length, Last-Modified\r\n"
+                                   "X-Last-Modified-By: editor\r\n"
+                                   "last-modified: Thu, 10 Dec 2020 10:10:10 GMT\r\n"
+                                   "CONTENT-TYPE:text/plain  \r\n"
+                                   "Last-Modified: Fri, 11 Dec 2020 11:11:11 GMT\r\n"
+                                   "Content-Length: 2\r\n\r\nok"));
+    p = &peer;
+    THttpCli http;
+    http.URL = Url(peer, "/doc.txt");
+    ASSERT_EQ(http.Get(), 200);
+    struct Case {
+        const char* name;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"Last-Modified", "Thu, 10 Dec 2020 10:10:10 GMT"},  // its own field, the first of two
+        {"content-type", "text/plain"},
+        {"Content-Length", "2"},
+        {"X-LAST-MODIFIED-BY", "editor"},
+        {"Modified", ""},
+        {"ETag", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(http.ResponseField(QLatin1String(c.name)), QString(c.value)) << c.name;
+}
+
 TEST(HttpRequests, A401WithoutABasicChallengeIsNotRepeated)
 {
     std::atomic<int> requests{0};
@@ -169,6 +199,57 @@ TEST(HttpRequests, A401WithoutABasicChallengeIsNotRepeated)
     EXPECT_EQ(http.Get(), 401);
     EXPECT_EQ(requests, 1);
     EXPECT_EQ(http.AuthChallenges, QStringList({"Digest realm=\"x\""}));
+}
+
+TEST(HttpRequests, ABasicChallengeIsAnsweredWhateverItsCaseAndPlaceInTheList)
+{
+    struct Case {
+        const char* name;
+        bool proxy;
+        QByteArray challenges;  // header lines of the refusal
+        bool answered;
+    };
+    const Case cases[] = {
+        {"lower-case scheme", false, "WWW-Authenticate: basic realm=\"x\"\r\n", true},
+        {"upper-case scheme", false, "WWW-Authenticate: BASIC realm=\"x\"\r\n", true},
+        {"second in one field", false, "WWW-Authenticate: Negotiate, Basic realm=\"x\"\r\n", true},
+        {"after a comma inside quotes", false,
+         "WWW-Authenticate: Digest realm=\"a, Basic b\", nonce=\"1\", Basic realm=\"x\"\r\n", true},
+        {"a field of its own after another", false, "WWW-Authenticate: Negotiate\r\nWWW-Authenticate: Basic realm=\"x\"\r\n",
+         true},
+        {"the proxy's, lower-case and second", true, "Proxy-Authenticate: Negotiate, basic realm=\"relay\"\r\n", true},
+        {"named only inside quotes", false, "WWW-Authenticate: Digest realm=\"Basic x\", nonce=\"1\"\r\n", false},
+        {"named only as a parameter", false, "WWW-Authenticate: Newauth basic=1\r\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray credentials = c.proxy ? "Proxy-Authorization: Basic cmVsYXk6cGFzcw==\r\n"
+                                               : "Authorization: Basic c3RhdGlvbjphcHQtMTM3\r\n";
+        const QByteArray refusal = c.proxy ? "HTTP/1.0 407 Proxy Authentication Required\r\n"
+                                           : "HTTP/1.0 401 Unauthorized\r\n";
+        std::atomic<int> requests{0};
+        TcpPeer peer(
+            [&](int fd) {
+                const QByteArray request = ReadUntil(fd, "\r\n\r\n");
+                ++requests;
+                WriteAll(fd, request.contains(credentials) ? QByteArray("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok")
+                                                           : refusal + c.challenges + "Content-Length: 0\r\n\r\n");
+            },
+            2);
+        THttpCli http;
+        http.URL = Url(peer, "/private");
+        if (c.proxy) {
+            http.Proxy = "127.0.0.1";
+            http.ProxyPort = peer.PortText();
+            http.ProxyUsername = "relay";
+            http.ProxyPassword = "pass";
+        } else {
+            http.Username = "station";
+            http.Password = "apt-137";
+        }
+        EXPECT_EQ(http.Get(), c.answered ? 200 : (c.proxy ? 407 : 401));
+        EXPECT_EQ(requests, c.answered ? 2 : 1);
+    }
 }
 
 TEST(HttpRequests, RefusalsCarryTheirCodes)

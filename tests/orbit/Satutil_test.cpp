@@ -80,11 +80,8 @@ TEST(Satutil, FormatsWithEnglishNames)
 
 TEST(Satutil, LastModifiedHeaders)
 {
-    const QString line = "Last-Modified: Wed, 09 Jun 2021 10:18:14 GMT";
-    EXPECT_EQ(GetLastModifiedText(line), "Wed, 09 Jun 2021 10:18:14 GMT");
-    EXPECT_EQ(GetLastModifiedText("Last-Modified: "), "");
     TDateTime t = -1;
-    ASSERT_TRUE(ParseLastModified(GetLastModifiedText(line), t));
+    ASSERT_TRUE(ParseLastModified("Wed, 09 Jun 2021 10:18:14 GMT", t));
     EXPECT_EQ(t, EncodeDateTime(2021, 6, 9, 10, 18, 14));
 
     struct Case { const char* name; const char* text; };

@@ -224,12 +224,10 @@ bool TRSSForm::FetchIntoCache(TFeedInfo& record, bool picture, QString& failure)
         return true;  // nothing new to cache; the scan judges what is cached
     QString& line = picture ? record.ImageLastModified : record.DocLastModified;
     const QString before = line;
-    line.clear();
-    for (const QString& header : HttpCli->ResponseHeaders)
-        if (header.contains("Last-Modified")) {
-            line = header;
-            break;
-        }
+    // Kept in the one spelling the list file has always had, whatever the
+    // server's.
+    const QString modified = HttpCli->ResponseField(QLatin1String("Last-Modified"));
+    line = modified.isEmpty() ? QString() : "Last-Modified: " + modified;
     if (record.CacheFile(*download, picture ? TFeedInfo::ImageKind : TFeedInfo::DocumentKind,
                          FeedPictureExtension(HttpCli->URL), failure))
         return true;

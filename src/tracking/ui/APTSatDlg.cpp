@@ -188,9 +188,9 @@ bool TAPTSatDlg::DownloadStatusPage(bool interactive)
             InfoBox("Download Failed!", QString("Download Failed !\nReason: %1").arg(reason));
         return false;
     }
-    for (const QString& line : http.ResponseHeaders)
-        if (line.toUpper().contains("LAST-MODIFIED"))
-            LastModifiedLabel->setText(GetLastModifiedText(line));
+    const QString modified = http.ResponseField(QLatin1String("Last-Modified"));
+    if (!modified.isEmpty())
+        LastModifiedLabel->setText(modified);
     return true;
 }
 

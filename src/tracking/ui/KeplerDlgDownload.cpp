@@ -229,17 +229,13 @@ QString TKeplerDlg::FinishRow(const QString& url, const QString& failure)
     }
     const QString document = receiveStream_->FinalPath();
     TDateTime archiveDate = 0;
-    for (const QString& header : HttpCli->ResponseHeaders) {
-        const QString upper = header.toUpper();
-        if (upper.contains("CONTENT-LENGTH")) {
-            Log(header + " bytes");
-        } else if (upper.contains("LAST-MODIFIED")) {
-            Log(header);
-            const QString modified = GetLastModifiedText(header);
-            TransferModifiedDate(modified);
-            if (!CurrentDataMode && !ParseLastModified(modified, archiveDate))
-                archiveDate = 0;
-        }
+    if (const QString length = HttpCli->ResponseField(QLatin1String("Content-Length")); !length.isEmpty())
+        Log("Content-Length: " + length + " bytes");
+    if (const QString modified = HttpCli->ResponseField(QLatin1String("Last-Modified")); !modified.isEmpty()) {
+        Log("Last-Modified: " + modified);
+        TransferModifiedDate(modified);
+        if (!CurrentDataMode && !ParseLastModified(modified, archiveDate))
+            archiveDate = 0;
     }
     if (CurrentDataMode) {
         SourcesChanged = true;

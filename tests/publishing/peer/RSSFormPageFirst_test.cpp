@@ -4,7 +4,8 @@
 // decides: the feed is cached, scanned and shown, its picture on another
 // origin is fetched, and no failure is kept. Scripted sites over http and
 // https send the pages; lighttpd sends its own 401 page. A link planted where
-// the feed or its picture was once written is not followed.
+// the feed or its picture was once written is not followed. The feed's date
+// is its own header field's, however the server spells and orders them.
 #include "peers/LighttpdServer.h"
 #include "publishing/FeedList.h"
 #include "support/SchemeTest.h"
@@ -125,6 +126,36 @@ TEST_P(RSSFormPageFirst, ALinkAtAnOldDownloadNameIsNotFollowed)
 
 INSTANTIATE_TEST_SUITE_P(Schemes, RSSFormPageFirst, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "https" : "http"; });
+
+TEST(RSSFormReplyFields, TheFeedsDateIsItsOwnFieldsHoweverTheServerWritesIt)
+{
+    struct Case {
+        const char* name;
+        QByteArray fields;
+    };
+    const Case cases[] = {
+        {"in lower case, as some proxies send it", "last-modified: Thu, 10 Dec 2020 10:10:10 GMT\r\n"},
+        {"named by another field before it",
+         "Access-Control-Expose-Headers: Last-Modified\r\nLast-Modified: Thu, 10 Dec 2020 10:10:10 GMT\r\n"},
+        {"without a blank after the colon", "Last-Modified:Thu, 10 Dec 2020 10:10:10 GMT\r\n"},
+    };
+    ScriptedSite pictures([](const QByteArray&) { return DocumentReply(PngPicture(40, 20), "image/png"); }, nullptr,
+                          static_cast<int>(std::size(cases)));
+    const QByteArray feed = Rss2Feed("Station log", pictures.Origin() + "/img/logo.png");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedSite feeds([&](const QByteArray&) {
+            return "HTTP/1.0 200 OK\r\nContent-Type: application/rss+xml\r\n" + c.fields +
+                   "Content-Length: " + QByteArray::number(feed.size()) + "\r\n\r\n" + feed;
+        });
+        Folders folders;
+        auto reader = ReaderOf(feeds.Origin() + "/feed.xml", folders);
+        ModalCatcher boxes;
+        reader->Fetchall1Click();
+        ExpectFetchedAndShown(*reader, folders);
+        EXPECT_TRUE(boxes.Captions.isEmpty()) << boxes.Captions.join('|').toStdString();
+    }
+}
 
 // lighttpd's mod_auth answers the request without credentials with its own
 // 401 page.

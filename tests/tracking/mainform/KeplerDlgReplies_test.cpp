@@ -2,10 +2,12 @@
 // loopback: the last reply of a request is the row's result (Basic
 // authentication), a newer file later in the run wins, a whole document
 // without element sets keeps the last good copy and its date, and a run in
-// which every row failed says so in a box.
+// which every row failed says so in a box. The row's date is the reply's own
+// Last-Modified field however a scripted server writes it.
 #include "peers/LighttpdServer.h"
 #include "shell/ui/MainForm.h"
 #include "support/ModalCatcher.h"
+#include "support/PageFirstSite.h"
 #include "support/TestEnv.h"
 #include "tracking/TrackingFixtures.h"
 #include "tracking/ui/KeplerDlg.h"
@@ -94,6 +96,36 @@ TEST_F(KeplerDlgReplies, ASourceBehindBasicAuthenticationDownloads)
     Dialog().DownloadBtnClick();
     EXPECT_EQ(Log().count("Download failed !"), 1) << Log().toStdString();
     EXPECT_TRUE(Log().contains("Reason: Unauthorized")) << Log().toStdString();
+}
+
+TEST_F(KeplerDlgReplies, TheRowsDateIsItsOwnFieldsHoweverTheServerWritesIt)
+{
+    const QByteArray date = "Sun, 31 Oct 2021 12:00:00 GMT";
+    struct Case {
+        const char* name;
+        QByteArray fields;
+    };
+    const Case cases[] = {
+        {"in lower case", "last-modified: " + date + "\r\n"},
+        {"named by another field after it", "Last-Modified: " + date + "\r\nAccess-Control-Expose-Headers: Last-Modified\r\n"},
+        {"a longer field's name after it", "Last-Modified: " + date + "\r\nX-Last-Modified-By: editor\r\n"},
+        {"without a blank after the colon", "Last-Modified:" + date + "\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        nettest::ScriptedSite site([&](const QByteArray&) {
+            return "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n" + c.fields +
+                   "Content-Length: " + QByteArray::number(weather.size()) + "\r\n\r\n" + weather;
+        });
+        Dialog().Memo->clear();
+        Dialog().SetRows(TSourceKind::CurrentData, {{site.Origin() + "/weather.txt", "N/A", "Weather", "Yes"}});
+        Dialog().DownloadBtnClick();
+        EXPECT_FALSE(Log().contains("Download failed !")) << Log().toStdString();
+        EXPECT_EQ(Dialog().UrlGrid->item(0, 1)->text().toStdString(), date.toStdString())
+            << "the date the next run sends back";
+        EXPECT_TRUE(Log().contains("Last-Modified: " + date + "\n")) << Log().toStdString();
+        EXPECT_TRUE(Log().contains(QString("Content-Length: %1 bytes\n").arg(weather.size()))) << Log().toStdString();
+    }
 }
 
 TEST_F(KeplerDlgReplies, ANewerFileLaterInTheRunWins)

@@ -1,12 +1,14 @@
 // The active APT satellites dialog offscreen: downloading the status page
-// from lighttpd on 127.0.0.1 (only when it changed), keeping its copy safe
-// from error pages, short bodies and relocations, applying it to a real
-// catalogue, and the grid's colours.
+// from lighttpd on 127.0.0.1 (only when it changed, by the date of its own
+// header field however a server writes it), keeping its copy safe from error
+// pages, short bodies and relocations, applying it to a real catalogue, and
+// the grid's colours.
 #include "orbit/Catalogue.h"
 #include "orbit/Sat.h"
 #include "peers/LighttpdServer.h"
 #include "support/LoopbackPeer.h"
 #include "support/ModalCatcher.h"
+#include "support/PageFirstSite.h"
 #include "support/TestEnv.h"
 #include "tracking/ui/APTSatDlg.h"
 
@@ -102,6 +104,38 @@ TEST(APTSatDlg, DownloadsOnlyWhenThePageChanged)
     }
     EXPECT_EQ(b.dlg.LastModifiedLabel->text(), "Tue, 02 May 2017 10:00:00 GMT");
     EXPECT_TRUE(b.dlg.ApplyStatusBtn->isEnabled());
+}
+
+TEST(APTSatDlg, ThePagesDateIsItsOwnFieldsHoweverTheServerWritesIt)
+{
+    const char date[] = "Tue, 02 May 2017 10:00:00 GMT";
+    struct Case {
+        const char* name;
+        QByteArray fields;
+    };
+    const Case cases[] = {
+        {"in lower case", QByteArray("last-modified: ") + date + "\r\n"},
+        {"named by another field after it",
+         QByteArray("Last-Modified: ") + date + "\r\nAccess-Control-Expose-Headers: Last-Modified\r\n"},
+        {"a longer field's name after it", QByteArray("Last-Modified: ") + date + "\r\nX-Last-Modified-By: editor\r\n"},
+        {"without a blank after the colon", QByteArray("Last-Modified:") + date + "\r\n"},
+    };
+    const QByteArray page = Fixture("status.html");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        nettest::ScriptedSite site([&](const QByteArray&) {
+            return "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n" + c.fields +
+                   "Content-Length: " + QByteArray::number(page.size()) + "\r\n\r\n" + page;
+        });
+        DialogBench b;
+        b.dlg.StatusURL = site.Origin() + kPagePath;
+        b.dlg.LastModifiedLabel->setText("N/A");
+        ModalCatcher boxes;
+        b.dlg.CheckStatusBtn->click();
+        EXPECT_TRUE(boxes.Captions.isEmpty()) << boxes.Texts.join('|').toStdString();
+        EXPECT_EQ(Spacecraft(b.dlg).size(), 5);
+        EXPECT_EQ(b.dlg.LastModifiedLabel->text(), date) << "the date the next download sends back";
+    }
 }
 
 TEST(APTSatDlg, AFailedDownloadSaysWhyAndKeepsTheCopy)
