@@ -133,10 +133,12 @@ TEST(DownloadStream, ADroppedOrFailedDownloadLeavesNothingAndChangesNothing)
             Write(*stream, "half a docu");
             if (c.end == End::ThrownAway)
                 throw std::runtime_error("aborted");
-            if (c.end == End::CommitFails)
+            if (c.end == End::CommitFails) {
                 EXPECT_FALSE(stream->Commit(error));
-            if (c.end == End::CommitAsIntoAMissingFolder)
+            }
+            if (c.end == End::CommitAsIntoAMissingFolder) {
                 EXPECT_FALSE(stream->CommitAs(folder.filePath("missing/elements.txt"), error));
+            }
         } catch (const std::runtime_error&) {
         }
         if (c.end == End::CommitFails) {
@@ -144,8 +146,9 @@ TEST(DownloadStream, ADroppedOrFailedDownloadLeavesNothingAndChangesNothing)
             EXPECT_TRUE(QDir(final).exists("kept"));
             EXPECT_EQ(Entries(folder), QStringList()) << "no temporary left";
         } else {
-            if (c.end == End::CommitAsIntoAMissingFolder)
+            if (c.end == End::CommitAsIntoAMissingFolder) {
                 EXPECT_TRUE(error.contains(folder.filePath("missing/elements.txt"))) << error.toStdString();
+            }
             EXPECT_EQ(ReadAll(final), "the last good copy\n");
             EXPECT_EQ(Entries(folder), QStringList({"elements.txt"})) << "no temporary left";
         }
