@@ -125,6 +125,10 @@ QString TFeedInfo::FileLastModified(const QString& fileName)
 
 bool TFeedInfo::CacheFile(TDownloadStream& download, int kind, const QString& pictureExtension, QString& error)
 {
+    if (!(kind & (DocumentKind | ImageKind))) {
+        error = QString("Unable to cache %1: it is neither a feed nor its picture").arg(download.FinalPath());
+        return false;
+    }
     const bool document = kind & DocumentKind;
     const QString folder = QFileInfo(download.FinalPath()).absolutePath();
     const QString extension = document ? QString(".xml") : pictureExtension;

@@ -70,8 +70,9 @@ public:
     // folder) under "yymmdd_hhnnss_mmm" of the local time, with ".xml" for
     // the document or pictureExtension (".png", or none) for the picture,
     // and replaces the previous cache file of that kind; an empty line of
-    // that kind is made from the file. When the download cannot be moved
-    // the record is unchanged and error names the file and the reason.
+    // that kind is made from the file. When the download cannot be moved,
+    // or kind is neither DocumentKind nor ImageKind, the record is unchanged
+    // and error says why.
     bool CacheFile(TDownloadStream& download, int kind, const QString& pictureExtension, QString& error);
     // The UTC time of a stored line; 0 (an unconditional request) when the
     // line is too short or is no date.

@@ -131,6 +131,12 @@ TEST(FeedInfo, ADownloadThatCannotBeCachedChangesNothing)
     QFile kept(feed.DocFile);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), "kept");
+
+    // A kind that is neither a document nor a picture.
+    EXPECT_NE(Cache(feed, "x", 4), "");
+    EXPECT_EQ(feed.DocFile, before.DocFile);
+    EXPECT_EQ(feed.ImageFile, before.ImageFile);
+    EXPECT_EQ(QDir(CacheDir()).entryList(QDir::Files), QStringList({QFileInfo(feed.DocFile).fileName()}));
 }
 
 TEST(FeedInfo, DownloadsWithinOneMillisecondGetTwoNames)
