@@ -77,20 +77,41 @@ double Clamp(double v, double low, double high)
     return v > high ? high : v;
 }
 
+// The middle of values (the mean of the middle two for an even count). A
+// wedge is read as the median of its lines and a frame's wedge set against
+// the median of all frames: a drop-out in the audio leaves a few rows read
+// shifted until the line sync catches up, and those rows must not move what
+// the telemetry says.
+double Median(double* first, double* last)
+{
+    const std::ptrdiff_t n = last - first;
+    if (n <= 0)
+        return 0;
+    double* upper = first + n / 2;
+    std::nth_element(first, upper, last);
+    if (n % 2)
+        return *upper;
+    return (*std::max_element(first, upper) + *upper) / 2;
+}
+
+// The median of the work column over lines first..first+7 (those below end).
+double WedgeOfWork(const double* work, int first, int end)
+{
+    double lines[kWedgeLines];
+    const int count = std::clamp(end - first, 0, kWedgeLines);
+    std::copy_n(work + first, count, lines);
+    return Median(lines, lines + count);
+}
+
 // Wedges 1..8 of the frame starting at line p step up from dark to white and
 // the black wedge 9 lies below wedge 8. The frame search always settles on
 // some line, even in pure noise: a pass none of whose frames reads as this
-// grey scale has no telemetry. Each wedge is read as the median of its lines,
-// so a drop-out over a few lines does not hide a real frame.
+// grey scale has no telemetry.
 bool IsGreyScale(const double* work, int p)
 {
     double wedges[9];
-    for (int m = 0; m < 9; ++m) {
-        double lines[kWedgeLines];
-        std::copy_n(work + p + kWedgeLines * m, kWedgeLines, lines);
-        std::nth_element(lines, lines + kWedgeLines / 2, lines + kWedgeLines);
-        wedges[m] = lines[kWedgeLines / 2];
-    }
+    for (int m = 0; m < 9; ++m)
+        wedges[m] = WedgeOfWork(work, p + kWedgeLines * m, p + kWedgeLines * (m + 1));
     for (int m = 0; m < 7; ++m)
         if (!(wedges[m + 1] >= wedges[m]))
             return false;
@@ -126,13 +147,13 @@ int TAPT::FindTelemetryFrame(int col, bool reuse)
             return -1;
         }
     }
+    // A line's telemetry is the mean of its 45 words; on flattened lines
+    // every word holds that mean already.
     double* work = WorkColumn.get();
     for (int i = 0; i < Lines; ++i) {
         const double* line = LineStore[i].get();
         double value = 0;
-        if (line && reuse) {
-            value = line[col];
-        } else if (line) {
+        if (line) {
             for (int w = col; w < col + kTelemetryWords; ++w)
                 value += line[w];
             value /= kTelemetryWords;
@@ -143,20 +164,28 @@ int TAPT::FindTelemetryFrame(int col, bool reuse)
         return FramePhase;
 
     // The step from the brightest wedge 8 to the black wedge 9 lies 64 lines
-    // into a frame. The search reads four lines back, so it starts no earlier
-    // than line 4 (short passes would otherwise read before the column).
+    // into a frame. It is sought in the middle third of the pass, and every
+    // frame there has its say: the steps of a frame phase are summed, so a
+    // frame damaged by a drop-out cannot outvote the others. The search reads
+    // four lines back, so it starts no earlier than line 4 (short passes
+    // would otherwise read before the column).
     const int first = std::max(Lines / 3 - 64, 4);
     const int end = 2 * Lines / 3 - 64;
-    double bestRatio = 0;
-    int winner = -1;
+    std::array<double, kFrameLines> phaseScore{};
     for (int i = first; i < end; ++i) {
         // The black wedge reads near 0, so noise alone can make its sum tiny
         // or negative and a line or two beside the step win; below a dark
         // floor every black reads the same and the step itself wins.
         const double below = std::max(work[i] + work[i + 1] + work[i + 2] + work[i + 3], kDarkFloor);
-        const double ratio = (work[i - 4] + work[i - 3] + work[i - 2] + work[i - 1]) / below;
-        if (ratio > bestRatio) {
-            bestRatio = ratio;
+        phaseScore[std::size_t(i % kFrameLines)] += (work[i - 4] + work[i - 3] + work[i - 2] + work[i - 1]) / below;
+    }
+    // The first line of the search with the best phase; of equal phases the
+    // one met first.
+    double bestScore = 0;
+    int winner = -1;
+    for (int i = first; i < end && i < first + kFrameLines; ++i) {
+        if (phaseScore[std::size_t(i % kFrameLines)] > bestScore) {
+            bestScore = phaseScore[std::size_t(i % kFrameLines)];
             winner = i;
         }
     }
@@ -170,15 +199,20 @@ int TAPT::FindTelemetryFrame(int col, bool reuse)
 
 double TAPT::WedgeMean(int col, int line) const
 {
-    double sum = 0;
+    // The median of the wedge's line means (lines that exist), each word
+    // clamped to the grey scale.
+    double means[kWedgeLines];
+    int count = 0;
     for (int i = line; i < line + kWedgeLines && i < Lines; ++i) {
         const double* values = LineStore[i].get();
         if (!values)
             continue;
+        double sum = 0;
         for (int w = col; w < col + kTelemetryWords; ++w)
             sum += Clamp(values[w], 0, 255);
+        means[count++] = sum / kTelemetryWords;
     }
-    return sum / (kWedgeLines * kTelemetryWords);
+    return Median(means, means + count);
 }
 
 void TAPT::FlattenWedges(int col, int start)
@@ -190,19 +224,20 @@ void TAPT::FlattenWedges(int col, int start)
             if (double* values = LineStore[i].get())
                 std::fill(values + col, values + col + kTelemetryWords, value);
     };
+    // Each wedge's reference is its median over the pass's whole frames, so
+    // that no single frame, damaged or not, sets every other frame's value.
+    const int phase = start % kFrameLines;
     double ref[16];
-    bool haveRef[16] = {};
-    for (int q = 0; q < 16 && start + kWedgeLines * q < Lines; ++q) {
-        ref[q] = WedgeMean(col, start + kWedgeLines * q);
-        haveRef[q] = true;
-        setWedge(start + kWedgeLines * q, ref[q]);
+    for (int q = 0; q < 16; ++q) {
+        std::vector<double> values;
+        for (int p = phase; p + kFrameLines <= Lines; p += kFrameLines)
+            values.push_back(WedgeMean(col, p + kWedgeLines * q));
+        ref[q] = Median(values.data(), values.data() + values.size());
     }
-    for (int p = start % kFrameLines; p < Lines; p += kFrameLines) {
-        if (p == start)
-            continue;
+    for (int p = phase; p < Lines; p += kFrameLines) {
         for (int q = 0; q < 16 && p + kWedgeLines * q < Lines; ++q) {
             double m = WedgeMean(col, p + kWedgeLines * q);
-            if (haveRef[q] && std::fabs(ref[q] - m) > 5)
+            if (std::fabs(ref[q] - m) > 5)
                 m = ref[q];
             setWedge(p + kWedgeLines * q, m);
         }
@@ -235,7 +270,7 @@ int TAPT::CalibrateChannel(int imageCol, bool identifyOnly)
     for (int p = FramePhase; p < Lines - kFrameLines; p += kFrameLines) {
         std::array<double, 16> raw;
         for (int m = 0; m < 16; ++m)
-            raw[m] = work[p + kWedgeLines * m];
+            raw[m] = WedgeOfWork(work, p + kWedgeLines * m, Lines);
         Cubic cubic;
         fitted.push_back(FitWedgeCubic(raw.data(), cubic));
         cubics.push_back(cubic);
@@ -275,9 +310,10 @@ int TAPT::CalibrateChannel(int imageCol, bool identifyOnly)
             }
         }
         if (!identifyOnly) {
+            // Space is read as the median of the frame's lines that see it
+            // (bright enough), as the wedges are.
             const int p = FramePhase + kFrameLines * middle;
-            double sum = 0;
-            int count = 0;
+            std::vector<double> spaceLines;
             for (int i = p; i < p + kFrameLines && i < Lines; ++i) {
                 const double* values = LineStore[i].get();
                 if (!values)
@@ -285,12 +321,10 @@ int TAPT::CalibrateChannel(int imageCol, bool identifyOnly)
                 double lineSum = 0;
                 for (int w = scol + 3; w <= scol + 42; ++w)
                     lineSum += values[w];
-                if (lineSum / 40 > 50) {
-                    sum += lineSum / 40;
-                    ++count;
-                }
+                if (lineSum / 40 > 50)
+                    spaceLines.push_back(lineSum / 40);
             }
-            SpaceMean = EvalCubic(cubic, count ? sum / count : 0);
+            SpaceMean = EvalCubic(cubic, Median(spaceLines.data(), spaceLines.data() + spaceLines.size()));
         }
     }
     if (identifyOnly)

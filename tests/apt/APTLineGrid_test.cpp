@@ -28,22 +28,6 @@ double NumberBar(int line, int word)
     return (number >> (kBits - 1 - bar)) & 1 ? kBarHigh : kBarLow;
 }
 
-// White noise over the whole band (0..5512 Hz) at the given signal-to-noise
-// ratio, measured against the mean power of the modulated carrier.
-double NoiseFor(const aptgen::PassSpec& spec, double snrDb)
-{
-    double sum = 0;
-    int count = 0;
-    for (int line = 0; line < 128; ++line) {
-        for (const double w : aptgen::LineWords(spec, line)) {
-            const double envelope = spec.gain(w) * spec.amplitude;
-            sum += envelope * envelope / 2;
-            ++count;
-        }
-    }
-    return std::sqrt(sum / count / std::pow(10, snrDb / 10));
-}
-
 aptgen::PassSpec NumberedPass(int lines, double snrDb)
 {
     aptgen::PassSpec spec = apttest::CalibratedPass(lines);
@@ -51,7 +35,7 @@ aptgen::PassSpec NumberedPass(int lines, double snrDb)
     spec.videoB = [](int, int w) { return 40 + w % 200; };
     spec.leadInWords = 1000;
     spec.sampleRateError = 30e-6;
-    spec.noise = NoiseFor(spec, snrDb);
+    spec.noise = apttest::NoiseFor(spec, snrDb);
     return spec;
 }
 

@@ -145,23 +145,35 @@ TEST(APTTelemetry, ChannelTwoOnSideBOnlyForNoaa18)
     }
 }
 
-TEST(APTTelemetry, FlatteningKeepsWedgesWithinFiveOfTheReference)
+TEST(APTTelemetry, FlatteningKeepsWedgesWithinFiveOfTheFramesMedian)
 {
     TAPT apt;
-    apttest::FillLines(apt, CalibratedPass(300));
-    // Frames start at 37 and 165; wedge 5 of the second frame is moved.
+    apttest::FillLines(apt, CalibratedPass(700));
+    // Whole frames start at 37, 165, 293, 421 and 549; wedge 5 reads 140 in
+    // most of them, and the frame the search started from is damaged.
     auto setWedge = [&](int first, double v) {
         for (int i = first; i < first + 8; ++i)
             for (int c = 995; c < 1040; ++c)
                 apt.LineStore[i][c] = v;
     };
-    setWedge(37 + 8 * 4, 140);
-    setWedge(165 + 8 * 4, 145);
-    setWedge(37 + 8 * 5, 160);
-    setWedge(165 + 8 * 5, 165.01);
-    apt.FlattenWedges(995, 37);
-    EXPECT_EQ(apt.LineStore[165 + 8 * 4][1000], 145) << "exactly 5 away stays";
-    EXPECT_EQ(apt.LineStore[165 + 8 * 5][1000], 160) << "5.01 away takes the reference";
+    const int wedge5 = 8 * 4, wedge6 = 8 * 5;
+    for (int frame : {37, 165, 421})
+        setWedge(frame + wedge5, 140);
+    setWedge(293 + wedge5, 200);     // the frame handed to the flattening
+    setWedge(549 + wedge5, 145.01);  // 5.01 away from the median
+    for (int frame : {37, 165, 293, 421})
+        setWedge(frame + wedge6, 150);
+    setWedge(549 + wedge6, 155);  // exactly 5 away
+    setWedge(677, 90);            // wedge 1 of the part frame at the end
+    for (int line = 421 + wedge5; line < 421 + wedge5 + 3; ++line)
+        std::fill(apt.LineStore[line].get() + 995, apt.LineStore[line].get() + 1040, 250.0);  // three rows read shifted
+    EXPECT_EQ(apt.WedgeMean(995, 421 + wedge5), 140) << "a wedge is what most of its lines read";
+    apt.FlattenWedges(995, 293);
+    EXPECT_EQ(apt.LineStore[293 + wedge5][1000], 140) << "a damaged frame takes the median of all frames";
+    EXPECT_EQ(apt.LineStore[165 + wedge5][1000], 140) << "and never gives its value to the others";
+    EXPECT_EQ(apt.LineStore[549 + wedge5][1000], 140) << "5.01 away takes the median";
+    EXPECT_EQ(apt.LineStore[549 + wedge6][1000], 155) << "exactly 5 away stays";
+    EXPECT_EQ(apt.LineStore[677][1000], apt.LineStore[37][1000]) << "the part frame at the end is flattened too";
 }
 
 TEST(APTTelemetry, SingularFitMeansNoTelemetryNotGarbage)

@@ -58,6 +58,20 @@ aptgen::PassSpec CalibratedPass(int lines)
     return spec;
 }
 
+double NoiseFor(const aptgen::PassSpec& spec, double snrDb)
+{
+    double sum = 0;
+    int count = 0;
+    for (int line = 0; line < 128; ++line) {
+        for (const double w : aptgen::LineWords(spec, line)) {
+            const double envelope = spec.gain(w) * spec.amplitude;
+            sum += envelope * envelope / 2;
+            ++count;
+        }
+    }
+    return std::sqrt(sum / count / std::pow(10, snrDb / 10));
+}
+
 QString WritePass(const aptgen::PassSpec& spec, const QString& name, int bits)
 {
     QDir().mkpath(testenv::ProgramDir());

@@ -20,6 +20,10 @@ int DecodeFile(TAPT& apt, const QString& path);
 // its gain curve), without modulation: telemetry and cache tests.
 void FillLines(TAPT& apt, const aptgen::PassSpec& spec);
 
+// White noise over the whole band (0..5512 Hz) at the given signal-to-noise
+// ratio, measured against the mean power of the modulated carrier.
+double NoiseFor(const aptgen::PassSpec& spec, double snrDb);
+
 // A pass whose channel B carries NOAA 18 channel 4 values of a scene from
 // 230 K (word 0) to 300 K (word 908), with the telemetry that calibration
 // reads and a receiver gain curve that calibration has to undo. Channel A
