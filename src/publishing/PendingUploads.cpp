@@ -10,9 +10,12 @@ namespace pending {
 
 namespace {
 
-bool IsPlainFileName(const QString& name)
+// A name the list can hold and read back as it is: a plain file name of
+// one line.
+bool IsListableName(const QString& name)
 {
-    return name != "." && name != ".." && !name.contains('/') && !name.contains('\\');
+    return name != "." && name != ".." && !name.contains('/') && !name.contains('\\') && !name.contains('\r') &&
+           !name.contains('\n');
 }
 
 }  // namespace
@@ -40,12 +43,14 @@ bool ReadPendingList(const QString& path, QStringList& names, QString& error, QS
     }
     QSet<QString> listed;
     for (QByteArray line : data.split('\n')) {
-        if (line.endsWith('\r'))
+        // Every CR before the LF belongs to the line end, as the writer
+        // never ends a name with one: "a\r\r\n" is "a" each time it is read.
+        while (line.endsWith('\r'))
             line.chop(1);
         const QString name = QString::fromUtf8(line);
         if (name.isEmpty() || listed.contains(name))
             continue;
-        if (!IsPlainFileName(name)) {
+        if (!IsListableName(name)) {
             if (refused)
                 *refused << name;
             continue;
@@ -56,8 +61,17 @@ bool ReadPendingList(const QString& path, QStringList& names, QString& error, QS
     return true;
 }
 
-bool WritePendingList(const QString& path, const QStringList& names, QString& error)
+bool WritePendingList(const QString& path, const QStringList& given, QString& error, QStringList* refused)
 {
+    QStringList names;
+    for (const QString& name : given) {
+        if (name.isEmpty())
+            continue;  // names nothing; it would be read as no line
+        if (IsListableName(name))
+            names << name;
+        else if (refused)
+            *refused << name;
+    }
     if (names.isEmpty()) {
         QFile file(path);
         if (!file.exists() || file.remove())
@@ -77,9 +91,14 @@ bool AppendPendingNames(const QString& path, const QStringList& names, QString& 
     if (!ReadPendingList(path, listed, error, refused))
         return false;
     const qsizetype before = listed.size();
-    for (const QString& name : names)
-        if (!name.isEmpty() && !listed.contains(name))
+    for (const QString& name : names) {
+        if (name.isEmpty() || listed.contains(name))
+            continue;
+        if (IsListableName(name))
             listed << name;
+        else if (refused)
+            *refused << name;
+    }
     if (listed.size() == before)
         return true;
     return WritePendingList(path, listed, error);

@@ -187,9 +187,12 @@ bool TLogger::SendImage(const QString& name)
 void TLogger::KeepPending(const QStringList& names)
 {
     QString error;
-    if (!pending::WritePendingList(PendingListPath(), names, error))
+    QStringList refused;
+    if (!pending::WritePendingList(PendingListPath(), names, error, &refused))
         AddMessage("Failed to update the pending-upload list, the images " + names.join(", ") +
                    " may not be uploaded again: " + error);
+    for (const QString& name : refused)
+        AddMessage("Not kept in the pending-upload list, as it would be read back as another name: " + name);
 }
 
 void TLogger::AppendPendingUploads(const QStringList& names)

@@ -95,6 +95,54 @@ TEST(PendingList, OnlyPlainFileNamesAreTakenAndAListTooLargeIsRefused)
     EXPECT_TRUE(error.contains(path) && error.contains("larger than")) << error.toStdString();
 }
 
+TEST(PendingList, WhatIsReadWritesBackAndReadsAgainAsTheSameNames)
+{
+    struct Case {
+        const char* name;
+        QByteArray file;
+        QStringList names, refused;
+    };
+    const Case cases[] = {
+        {"LF", "img_000.jpg\nimg_001.jpg\n", {"img_000.jpg", "img_001.jpg"}, {}},
+        {"CR LF", "img_000.jpg\r\nimg_001.jpg\r\n", {"img_000.jpg", "img_001.jpg"}, {}},
+        {"CR CR LF", "img_000.jpg\r\r\nimg_001.jpg\r\n", {"img_000.jpg", "img_001.jpg"}, {}},
+        {"a CR ending the file", "img_000.jpg\nimg_001.jpg\r", {"img_000.jpg", "img_001.jpg"}, {}},
+        {"a CR inside a name", "img\r000.jpg\r\nimg_001.jpg\n", {"img_001.jpg"}, {"img\r000.jpg"}},
+        {"blanks around a name", " img_000.jpg \r\n", {" img_000.jpg "}, {}},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath("upload.txt");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(path, c.file);
+        QStringList names, refused;
+        QString error;
+        ASSERT_TRUE(pending::ReadPendingList(path, names, error, &refused)) << error.toStdString();
+        EXPECT_EQ(names, c.names);
+        EXPECT_EQ(refused, c.refused);
+        ASSERT_TRUE(pending::WritePendingList(path, names, error)) << error.toStdString();
+        QStringList again;
+        ASSERT_TRUE(pending::ReadPendingList(path, again, error)) << error.toStdString();
+        EXPECT_EQ(again, names) << "written as " << ReadText(path).toStdString();
+    }
+}
+
+TEST(PendingList, ANameThatWouldReadBackAsAnotherIsNotWrittenButReported)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("upload.txt");
+    QStringList refused;
+    QString error;
+    ASSERT_TRUE(pending::WritePendingList(path, {"img_000.jpg", "img_001.jpg\r", "img\n002.jpg", ""}, error, &refused));
+    EXPECT_EQ(ReadText(path), "img_000.jpg\n");
+    EXPECT_EQ(refused, QStringList({"img_001.jpg\r", "img\n002.jpg"}));
+
+    refused.clear();
+    ASSERT_TRUE(pending::AppendPendingNames(path, {"img_003.jpg\r", "img_004.jpg"}, error, &refused));
+    EXPECT_EQ(ReadText(path), "img_000.jpg\nimg_004.jpg\n");
+    EXPECT_EQ(refused, QStringList({"img_003.jpg\r"}));
+}
+
 TEST(RemotePaths, PartsAreJoinedWithExactlyOneSlash)
 {
     struct Case {
@@ -214,6 +262,22 @@ TEST_F(UploadWithoutServer, AnUnreachableServerLeavesTheListAsItWas)
     TLogger all(ServerSettings({0}), Source(Noaa18Pass(0)), nullptr);
     EXPECT_FALSE(all.UploadAllFiles());
     EXPECT_EQ(ReadText(uploadList()), "img_001.jpg\n");
+}
+
+TEST_F(UploadWithoutServer, AnImageWhoseNameHoldsALineBreakIsSaidAndNeverSplitIntoOtherNames)
+{
+    auto logger = LoggedRun(ServerSettings({0}));
+    const QString odd = "img\n002.jpg";
+    for (const char* folder : {"/images/", "/images/thumbs/"}) {
+        QFile file(DailyDir() + folder + odd);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    TLogger all(ServerSettings({0}), Source(Noaa18Pass(0)), nullptr);
+    EXPECT_FALSE(all.UploadAllFiles());
+    EXPECT_EQ(ReadText(uploadList()), "img_000.jpg\n") << "no line names \"img\" or \"002.jpg\"";
+    EXPECT_TRUE(Texts(all.Messages).contains(
+        "Not kept in the pending-upload list, as it would be read back as another name: " + odd))
+        << Texts(all.Messages).join('|').toStdString();
 }
 
 TEST_F(UploadWithoutServer, NothingToSendIsSaidAndAnUnwritableListIsReported)

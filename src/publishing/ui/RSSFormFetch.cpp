@@ -7,6 +7,7 @@
 // folder and, once the request has ended with a whole document, moved to its
 // time-stamped cache name by the feed's record; the name a server or a URL
 // gives never becomes a file name.
+#include "net/HttpReplyOutcome.h"
 #include "net/UrlParser.h"
 #include "platform/DownloadStream.h"
 #include "publishing/FeedLinks.h"
@@ -200,20 +201,23 @@ bool TRSSForm::FetchIntoCache(TFeedInfo& record, bool picture, QString& failure)
 {
     streamFailure_.clear();
     documentReceived_ = false;
-    int status = 0;
+    bool raised = false;
+    QString thrown;
     try {
-        status = HttpCli->Get();
-    } catch (const std::exception&) {
-        // status stays 0: the client's text says why
+        HttpCli->Get();
+    } catch (const std::exception& e) {
+        raised = true;
+        thrown = QString::fromStdString(e.what());
     }
     HttpCli->ReceiveStream = nullptr;
     // Only a download the record caches outlives this: any other goes with
     // its temporary file.
     const std::unique_ptr<TDownloadStream> download = std::move(download_);
-    if (status == 304)
+    if (!raised && HttpNotModified(*HttpCli))
         return true;  // the cached file and its line stay
-    if (status != 200) {
-        failure = HttpCli->ResponseText;
+    // Judged by the status alone: a status line may carry no phrase.
+    if (raised || HttpCli->ResponseCode != 200) {
+        failure = HttpFailureReason(*HttpCli, thrown);
         return false;
     }
     if (!streamFailure_.isEmpty()) {

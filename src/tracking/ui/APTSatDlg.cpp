@@ -4,8 +4,10 @@
 //
 // The page copy has one fixed name in the config folder. The download goes
 // to a new temporary file of its own beside it and replaces the copy only
-// after a complete 200: an error page, a body cut short or a relocation to
-// another file name never touch the copy (nor any other file of the folder).
+// after a complete 200: an error page (whatever its status line says), a
+// body cut short or a relocation to another file name never touch the copy
+// (nor any other file of the folder), nor the date kept for the next request.
+#include "net/HttpReplyOutcome.h"
 #include "net/UrlParser.h"
 #include "orbit/Sat.h"
 #include "orbit/Satutil.h"
@@ -153,17 +155,19 @@ bool TAPTSatDlg::DownloadStatusPage(bool interactive)
 
     documentReceived_ = false;
     streamFailure_.clear();
-    int status = 0;
+    bool raised = false;
+    QString failure;
     try {
-        status = http.Get();
-    } catch (const std::exception&) {
-        // status stays 0: the client's text says why
+        http.Get();
+    } catch (const std::exception& e) {
+        raised = true;
+        failure = QString::fromStdString(e.what());
     }
     http.ReceiveStream = nullptr;
     // The page is kept only by the commit below: every other way out drops
     // the download with its temporary file.
     const std::unique_ptr<TDownloadStream> download = std::move(stream_);
-    if (status == 304) {
+    if (!raised && HttpNotModified(http)) {
         if (interactive)
             InfoBox("Information is up-to-date!",
                     QString("Document %1\nHasn't been changed!\nNOAA Satellite status information and transmission "
@@ -173,10 +177,12 @@ bool TAPTSatDlg::DownloadStatusPage(bool interactive)
         return false;
     }
     QString reason;
-    if (!streamFailure_.isEmpty())
+    if (raised || http.ResponseCode != 200)
+        // Judged by the status alone: a refused log-in (401, 407) ends
+        // without an exception, and a status line may carry no phrase.
+        reason = HttpFailureReason(http, failure);
+    else if (!streamFailure_.isEmpty())
         reason = streamFailure_;
-    else if (status != 200)
-        reason = http.ResponseText;  // a refused log-in (401, 407) ends without an exception
     else if (!documentReceived_ || !download)
         // An empty page would replace the copy and take its date: the next
         // download would then ask only for what is newer than nothing.

@@ -1,6 +1,7 @@
 // The download runs of the element-set dialog and the loading of element
 // files into its list of downloaded satellites.
 #include "net/HttpCli.h"
+#include "net/HttpReplyOutcome.h"
 #include "net/UrlParser.h"
 #include "orbit/Catalogue.h"
 #include "orbit/Satutil.h"
@@ -189,10 +190,9 @@ QString TKeplerDlg::FinishRow(const QString& url, const QString& failure)
     ProgressBar->setValue(ProgressBar->value() + 1);
     Log("URL: " + UrlWithoutPassword(url));
     QString reason;
-    if (!failure.isEmpty() || (HttpCli->ResponseCode != 200 && HttpCli->ResponseCode != 304)) {
-        reason = failure.isEmpty() ? HttpCli->ResponseText : failure;
-        if (reason.isEmpty())
-            reason = QString("The server answered with status %1.").arg(HttpCli->ResponseCode);
+    const bool unchanged = failure.isEmpty() && HttpNotModified(*HttpCli);
+    if (!failure.isEmpty() || (HttpCli->ResponseCode != 200 && !unchanged)) {
+        reason = HttpFailureReason(*HttpCli, failure);
     } else if (HttpCli->ResponseCode == 200 && (!documentReceived_ || !receiveStream_)) {
         reason = "The reply held no document.";
     }
@@ -202,7 +202,7 @@ QString TKeplerDlg::FinishRow(const QString& url, const QString& failure)
         LogDashes();
         return reason;
     }
-    if (HttpCli->ResponseCode == 304) {
+    if (unchanged) {
         Log("File has not been changed!");
         LogDashes();
         return {};

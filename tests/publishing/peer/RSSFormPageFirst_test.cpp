@@ -5,7 +5,8 @@
 // origin is fetched, and no failure is kept. Scripted sites over http and
 // https send the pages; lighttpd sends its own 401 page. A link planted where
 // the feed or its picture was once written is not followed. The feed's date
-// is its own header field's, however the server spells and orders them.
+// is its own header field's, however the server spells and orders them; an
+// error reply fails the fetch whatever its status line's phrase.
 #include "peers/LighttpdServer.h"
 #include "publishing/FeedList.h"
 #include "support/SchemeTest.h"
@@ -18,10 +19,13 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <atomic>
 #include <gtest/gtest.h>
 
 using namespace nettest;
 using namespace rsstest;
+
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace {
 
@@ -155,6 +159,73 @@ TEST(RSSFormReplyFields, TheFeedsDateIsItsOwnFieldsHoweverTheServerWritesIt)
         ExpectFetchedAndShown(*reader, folders);
         EXPECT_TRUE(boxes.Captions.isEmpty()) << boxes.Captions.join('|').toStdString();
     }
+}
+
+// After a good download the server answers with an error page that has a
+// date of its own: the status decides, whatever the status line's phrase,
+// and the reason names the status when the server gave no phrase.
+TEST(RSSFormReplyStatus, AnErrorReplyFailsWhateverItsStatusLineSays)
+{
+    struct Case {
+        const char* name;
+        QByteArray statusLine;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"HTTP/1.0 without a phrase", "HTTP/1.0 404", "The server answered with status 404."},
+        {"HTTP/1.1 with an empty phrase", "HTTP/1.1 500 ", "The server answered with status 500."},
+        {"a refused log-in without a phrase", "HTTP/1.0 401", "The server answered with status 401."},
+    };
+    const QByteArray feed = Rss2Feed("Station log", "");
+    const QByteArray errorPage = "<html><body>gone</body></html>";
+    const auto errorReply = [&](const QByteArray& statusLine) {
+        return statusLine + "\r\nLast-Modified: Wed, 01 Jan 2025 00:00:00 GMT\r\nContent-Type: text/html\r\n"
+               "Content-Length: " + QByteArray::number(errorPage.size()) + "\r\n\r\n" + errorPage;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::atomic<int> requests{0};
+        ScriptedSite site([&](const QByteArray&) {
+            return requests++ == 0 ? DocumentReply(feed, "application/rss+xml") : errorReply(c.statusLine);
+        });
+        const QString url = site.Origin() + "/feed.xml";
+        Folders folders;
+        auto reader = ReaderOf(url, folders);
+        ModalCatcher boxes;
+        reader->DownloadFeedClick();
+        const TFeedInfo* record = reader->RecordOf(reader->tw->topLevelItem(0));
+        ASSERT_NE(record, nullptr);
+        ASSERT_TRUE(record->FetchFailure.isEmpty()) << record->FetchFailure.join('|').toStdString();
+        const QString cached = record->DocFile;
+        ASSERT_EQ(ReadFile(cached), feed);
+
+        reader->DownloadFeedClick();
+        EXPECT_EQ(requests, 2);
+        const QStringList report = {"Download failed !", "URL: " + url, "Reason: " + c.reason};
+        EXPECT_EQ(record->FetchFailure, report);
+        EXPECT_EQ(MemoLines(*reader), report);
+        EXPECT_EQ(record->DocFile, cached);
+        EXPECT_EQ(ReadFile(cached), feed) << "the cached feed stays";
+        EXPECT_EQ(record->DocLastModified, kModifiedLine) << "the date the next request sends back";
+        EXPECT_EQ(QDir(folders.Cache).entryList(QDir::Files), QStringList({QFileInfo(cached).fileName()}))
+            << "no error page kept";
+        EXPECT_TRUE(boxes.Captions.isEmpty()) << boxes.Captions.join('|').toStdString();
+    }
+
+    // A 304 to a request that asked for no such thing (nothing is cached)
+    // brings nothing.
+    ScriptedSite site([&](const QByteArray&) { return errorReply("HTTP/1.0 304 Not Modified"); });
+    const QString url = site.Origin() + "/feed.xml";
+    Folders folders;
+    auto reader = ReaderOf(url, folders);
+    ModalCatcher boxes;
+    reader->DownloadFeedClick();
+    const TFeedInfo* record = reader->RecordOf(reader->tw->topLevelItem(0));
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->FetchFailure, QStringList({"Download failed !", "URL: " + url, "Reason: Not Modified"}));
+    EXPECT_TRUE(record->DocLastModified.isEmpty());
+    EXPECT_TRUE(QDir(folders.Cache).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(boxes.Captions.isEmpty()) << boxes.Captions.join('|').toStdString();
 }
 
 // lighttpd's mod_auth answers the request without credentials with its own

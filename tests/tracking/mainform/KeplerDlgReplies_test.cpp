@@ -3,7 +3,8 @@
 // authentication), a newer file later in the run wins, a whole document
 // without element sets keeps the last good copy and its date, and a run in
 // which every row failed says so in a box. The row's date is the reply's own
-// Last-Modified field however a scripted server writes it.
+// Last-Modified field however a scripted server writes it; an error reply
+// fails the row whatever its status line's phrase.
 #include "peers/LighttpdServer.h"
 #include "shell/ui/MainForm.h"
 #include "support/ModalCatcher.h"
@@ -18,6 +19,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTableWidget>
+#include <atomic>
 #include <gtest/gtest.h>
 
 using namespace trackingfixtures;
@@ -164,6 +166,55 @@ TEST_F(KeplerDlgReplies, ADocumentWithoutElementSetsKeepsTheLastGoodCopyAndItsDa
         EXPECT_TRUE(ReadAll(copy) == weather) << page.toStdString();
         EXPECT_EQ(Dialog().UrlGrid->item(0, 1)->text(), modified) << "the next run asks for what is newer than the good copy";
         EXPECT_TRUE(QFileInfo(copy).dir().entryList({"weather.txt.*"}, QDir::Files).isEmpty()) << "no temporary left";
+    }
+}
+
+// After a good download the server answers with an error page that has a
+// date of its own: the status decides, whatever the status line's phrase.
+TEST_F(KeplerDlgReplies, AnErrorReplyFailsTheRowWhateverItsStatusLineSays)
+{
+    struct Case {
+        const char* name;
+        QByteArray statusLine;
+        QByteArray firstDate;  // of the good download; none: the next request is unconditional
+        QString reason;
+    };
+    const Case cases[] = {
+        {"HTTP/1.0 without a phrase", "HTTP/1.0 404", "Sun, 31 Oct 2021 12:00:00 GMT",
+         "The server answered with status 404."},
+        {"HTTP/1.1 with an empty phrase", "HTTP/1.1 500 ", "Sun, 31 Oct 2021 12:00:00 GMT",
+         "The server answered with status 500."},
+        {"a refused log-in without a phrase", "HTTP/1.0 401", "Sun, 31 Oct 2021 12:00:00 GMT",
+         "The server answered with status 401."},
+        {"304 to a request that asked for no such thing", "HTTP/1.0 304 Not Modified", "", "Not Modified"},
+    };
+    const QString copy = form->Folders().GetKeplerDir() + "/weather.txt";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::atomic<int> requests{0};
+        nettest::ScriptedSite site([&](const QByteArray&) -> QByteArray {
+            if (requests++ == 0)
+                return "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n" +
+                       (c.firstDate.isEmpty() ? QByteArray() : "Last-Modified: " + c.firstDate + "\r\n") +
+                       "Content-Length: " + QByteArray::number(weather.size()) + "\r\n\r\n" + weather;
+            return c.statusLine + "\r\nLast-Modified: Wed, 01 Jan 2025 00:00:00 GMT\r\nContent-Type: text/plain\r\n"
+                   "Content-Length: " + QByteArray::number(older.size()) + "\r\n\r\n" + older;
+        });
+        QFile::remove(copy);
+        Dialog().SetRows(TSourceKind::CurrentData, {{site.Origin() + "/weather.txt", "N/A", "Weather", "Yes"}});
+        Dialog().DownloadBtnClick();
+        ASSERT_TRUE(ReadAll(copy) == weather) << Log().toStdString();
+        const QString modified = Dialog().UrlGrid->item(0, 1)->text();
+        startupBoxes = boxes.Texts.size();
+
+        Dialog().Memo->clear();
+        Dialog().DownloadBtnClick();
+        EXPECT_EQ(requests, 2);
+        EXPECT_TRUE(Log().contains("Download failed !\nReason: " + c.reason + "\n")) << Log().toStdString();
+        EXPECT_TRUE(ReadAll(copy) == weather) << "the error page did not replace the copy";
+        EXPECT_EQ(Dialog().UrlGrid->item(0, 1)->text(), modified) << "the date the next run sends back";
+        ASSERT_EQ(NewBoxes().size(), 1);
+        EXPECT_TRUE(NewBoxes().first().contains("/weather.txt: " + c.reason)) << NewBoxes().first().toStdString();
     }
 }
 

@@ -41,11 +41,13 @@ TEST_P(APTSatDlgPageFirst, TheCopyIsTheLastRepliesDocument)
         QByteArray copy;      // afterwards
         QStringList captions;  // of the boxes
         int rows;             // in the grid
+        QString stamp;        // the copy's date before: "N/A" asks unconditionally
     };
     const Ending endings[] = {
-        {"the page at 200", DocumentReply(page, "text/html", "Tue, 02 May 2017 10:00:00 GMT"), page, {}, 5},
-        {"unchanged", "HTTP/1.0 304 Not Modified\r\n\r\n", oldCopy, {"Information is up-to-date!"}, 0},
-        {"200 without a document", DocumentReply("", "text/html"), oldCopy, {"Download Failed!"}, 0},
+        {"the page at 200", DocumentReply(page, "text/html", "Tue, 02 May 2017 10:00:00 GMT"), page, {}, 5, "N/A"},
+        {"unchanged", "HTTP/1.0 304 Not Modified\r\n\r\n", oldCopy, {"Information is up-to-date!"}, 0,
+         "Mon, 01 May 2017 10:00:00 GMT"},
+        {"200 without a document", DocumentReply("", "text/html"), oldCopy, {"Download Failed!"}, 0, "N/A"},
     };
     for (const PageFirstCase& c : kPageFirstCases) {
         for (const Ending& e : endings) {
@@ -61,7 +63,7 @@ TEST_P(APTSatDlgPageFirst, TheCopyIsTheLastRepliesDocument)
                 f.write(oldCopy);
             }
             dlg.StatusURL = site.StartUrl();
-            dlg.LastModifiedLabel->setText("N/A");  // the registry keeps the last run's date
+            dlg.LastModifiedLabel->setText(e.stamp);  // the registry keeps the last run's date
             ModalCatcher boxes;
             dlg.CheckStatusBtn->click();
             EXPECT_EQ(site.PagesSent(), 1);
@@ -71,7 +73,7 @@ TEST_P(APTSatDlgPageFirst, TheCopyIsTheLastRepliesDocument)
                 << "no temporary file and no page left";
             EXPECT_EQ(dlg.GridRows().size(), e.rows);
             EXPECT_EQ(dlg.ApplyStatusBtn->isEnabled(), e.rows > 0);
-            EXPECT_EQ(dlg.LastModifiedLabel->text(), e.rows > 0 ? "Tue, 02 May 2017 10:00:00 GMT" : "N/A");
+            EXPECT_EQ(dlg.LastModifiedLabel->text(), e.rows > 0 ? "Tue, 02 May 2017 10:00:00 GMT" : e.stamp);
         }
     }
 }

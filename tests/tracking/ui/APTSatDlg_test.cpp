@@ -1,8 +1,8 @@
 // The active APT satellites dialog offscreen: downloading the status page
 // from lighttpd on 127.0.0.1 (only when it changed, by the date of its own
 // header field however a server writes it), keeping its copy safe from error
-// pages, short bodies and relocations, applying it to a real catalogue, and
-// the grid's colours.
+// pages whatever their status line says, short bodies and relocations,
+// applying it to a real catalogue, and the grid's colours.
 #include "orbit/Catalogue.h"
 #include "orbit/Sat.h"
 #include "peers/LighttpdServer.h"
@@ -13,6 +13,7 @@
 #include "tracking/ui/APTSatDlg.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -22,6 +23,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <atomic>
 #include <gtest/gtest.h>
 
 using namespace peertest;
@@ -157,6 +159,54 @@ TEST(APTSatDlg, AFailedDownloadSaysWhyAndKeepsTheCopy)
     EXPECT_EQ(ReadAll(b.Copy()), good) << "the error page did not replace the copy";
     EXPECT_FALSE(QFile::exists(b.Copy() + ".tmp"));
     EXPECT_FALSE(b.dlg.ApplyStatusBtn->isEnabled());
+}
+
+// After a good download the server answers with an error page that has a
+// date of its own: the status decides, whatever the status line's phrase.
+TEST(APTSatDlg, AnErrorReplyFailsWhateverItsStatusLineSays)
+{
+    struct Case {
+        const char* name;
+        QByteArray statusLine;
+        bool clearedFirst;  // the request is unconditional
+        QString reason;
+    };
+    const Case cases[] = {
+        {"HTTP/1.0 without a phrase", "HTTP/1.0 404", false, "The server answered with status 404."},
+        {"HTTP/1.1 with an empty phrase", "HTTP/1.1 500 ", false, "The server answered with status 500."},
+        {"a refused log-in without a phrase", "HTTP/1.0 401", false, "The server answered with status 401."},
+        {"304 to a request that asked for no such thing", "HTTP/1.0 304 Not Modified", true, "Not Modified"},
+    };
+    const QByteArray good = Fixture("status.html");
+    const QByteArray errorPage = "<html><body>gone</body></html>";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::atomic<int> requests{0};
+        nettest::ScriptedSite site([&](const QByteArray&) -> QByteArray {
+            if (requests++ == 0)
+                return nettest::DocumentReply(good, "text/html", "Tue, 02 May 2017 10:00:00 GMT");
+            return c.statusLine + "\r\nLast-Modified: Wed, 01 Jan 2025 00:00:00 GMT\r\nContent-Type: text/html\r\n"
+                   "Content-Length: " + QByteArray::number(errorPage.size()) + "\r\n\r\n" + errorPage;
+        });
+        DialogBench b;
+        b.dlg.StatusURL = site.Origin() + kPagePath;
+        b.dlg.LastModifiedLabel->setText("N/A");
+        b.dlg.CheckStatusBtn->click();
+        ASSERT_EQ(ReadAll(b.Copy()), good);
+        if (c.clearedFirst)
+            b.dlg.ClearTSBtn->click();
+        const QString stamp = b.dlg.LastModifiedLabel->text();
+
+        ModalCatcher boxes;
+        b.dlg.CheckStatusBtn->click();
+        EXPECT_EQ(requests, 2);
+        EXPECT_EQ(boxes.Captions, QStringList({"Download Failed!"}));
+        EXPECT_EQ(boxes.Texts, QStringList({"Download Failed !\nReason: " + c.reason}));
+        EXPECT_EQ(ReadAll(b.Copy()), good) << "the error page did not replace the copy";
+        EXPECT_EQ(b.dlg.LastModifiedLabel->text(), stamp) << "the date the next download sends back";
+        EXPECT_EQ(QDir(b.config.path()).entryList(QDir::Files), QStringList({"status.html"})) << "no temporary left";
+        EXPECT_FALSE(b.dlg.ApplyStatusBtn->isEnabled());
+    }
 }
 
 TEST(APTSatDlg, ABodyCutShortNeverReplacesTheCopy)
