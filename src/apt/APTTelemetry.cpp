@@ -118,6 +118,30 @@ bool IsGreyScale(const double* work, int p)
     return wedges[8] < wedges[7];
 }
 
+// A frame's wedge that strays more than this from the wedge's median over
+// all frames is taken as damaged and reads as that median.
+constexpr double kWedgeTolerance = 5;
+
+double Settled(double value, double median)
+{
+    return std::fabs(median - value) > kWedgeTolerance ? median : value;
+}
+
+// The unflattened lines (the recorder judges a pass before its image is
+// built) get the same treatment as the flattening gives the image: a frame
+// whose wedge a drop-out damaged neither bends its fit nor names a channel.
+void SettleOnFrameMedians(std::vector<std::array<double, 16>>& frames)
+{
+    std::vector<double> values(frames.size());
+    for (std::size_t m = 0; m < 16; ++m) {
+        for (std::size_t f = 0; f < frames.size(); ++f)
+            values[f] = frames[f][m];
+        const double median = Median(values.data(), values.data() + values.size());
+        for (auto& frame : frames)
+            frame[m] = Settled(frame[m], median);
+    }
+}
+
 int ImageToTelemetryColumn(int imageCol) { return imageCol == 86 ? 995 : 2035; }
 int ImageToSpaceColumn(int imageCol) { return imageCol == 86 ? 39 : 1079; }
 
@@ -236,10 +260,7 @@ void TAPT::FlattenWedges(int col, int start)
     }
     for (int p = phase; p < Lines; p += kFrameLines) {
         for (int q = 0; q < 16 && p + kWedgeLines * q < Lines; ++q) {
-            double m = WedgeMean(col, p + kWedgeLines * q);
-            if (std::fabs(ref[q] - m) > 5)
-                m = ref[q];
-            setWedge(p + kWedgeLines * q, m);
+            setWedge(p + kWedgeLines * q, Settled(WedgeMean(col, p + kWedgeLines * q), ref[q]));
         }
     }
 }
@@ -263,18 +284,21 @@ int TAPT::CalibrateChannel(int imageCol, bool identifyOnly)
 
     // One cubic per complete frame; a frame whose wedges give a singular fit
     // borrows the cubic of the nearest fitted frame.
-    std::vector<Cubic>& cubics = frameCubics_;
-    cubics.clear();
-    std::vector<bool> fitted;
     std::vector<std::array<double, 16>> raws;
     for (int p = FramePhase; p < Lines - kFrameLines; p += kFrameLines) {
         std::array<double, 16> raw;
         for (int m = 0; m < 16; ++m)
             raw[m] = WedgeOfWork(work, p + kWedgeLines * m, Lines);
+        raws.push_back(raw);
+    }
+    SettleOnFrameMedians(raws);
+    std::vector<Cubic>& cubics = frameCubics_;
+    cubics.clear();
+    std::vector<bool> fitted;
+    for (const auto& raw : raws) {
         Cubic cubic;
         fitted.push_back(FitWedgeCubic(raw.data(), cubic));
         cubics.push_back(cubic);
-        raws.push_back(raw);
     }
     const int frames = static_cast<int>(cubics.size());
     if (std::find(fitted.begin(), fitted.end(), true) == fitted.end())

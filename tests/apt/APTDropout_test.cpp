@@ -35,6 +35,7 @@ const DropoutCase kCases[] = {
     {"ZerosAtTheMiddleFramesWedge2", Gap::Zeros, 27, 941},
     {"SamplesLostAtTheMiddleFramesWedge4", Gap::Lost, 27, 957},
     {"ZerosAtTheMiddleFramesWedge16", Gap::Zeros, 27, 1053},
+    {"ZerosOverHalfTheMiddleFramesWedge16", Gap::Zeros, 50, 1054},  // more rows shifted than a median hides
     {"ZerosInAnEarlierFrame", Gap::Zeros, 50, 501},  // control: away from both
 };
 
