@@ -55,8 +55,10 @@ void ReadFlatEarthSatellites(TEarthView& view, const QString& path, PList* catal
     if (!file.open(QIODevice::ReadOnly))
         return;
     QList<QByteArray> lines = file.read(LargestFileBytes).split('\n');
+    // Every CR before the LF belongs to the line end: with one left over,
+    // neither the section line nor a name would be found.
     for (QByteArray& line : lines)
-        if (line.endsWith('\r'))
+        while (line.endsWith('\r'))
             line.chop(1);
     const int section = lines.indexOf(QByteArray(SatellitesSection));
     if (section < 0)

@@ -306,6 +306,18 @@ void TCustomFtpCli::SendCommand(const QString& Cmd)
     QString command = Cmd;
     if (OnCommand)
         OnCommand(this, command);
+    // A line break would end the command early and send the rest (part of a
+    // file name, say) as a command of its own: the request fails instead.
+    if (command.contains(QLatin1Char('\r')) || command.contains(QLatin1Char('\n'))) {
+        const QString shown = QString(command)
+                                  .replace(QLatin1Char('\r'), QLatin1String("<CR>"))
+                                  .replace(QLatin1Char('\n'), QLatin1String("<LF>"));
+        const QString text =
+            QStringLiteral("501 Command not sent, a line break (CR or LF) in it would end it early: ") + shown;
+        TriggerDisplay(QStringLiteral("! ") + text);
+        FailRequest(501, text);
+        return;
+    }
     TriggerDisplay(QStringLiteral("> ") + command);
     if (FControlSocket->State() == wsConnected)
         FControlSocket->SendStr(command.toUtf8() + "\r\n");

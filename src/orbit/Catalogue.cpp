@@ -32,7 +32,8 @@ constexpr int DatabaseLineLimit = 254;
 // Element lines are 69 characters; a name line holds at most 24 (padded).
 constexpr int DamagedLineLength = 60;
 
-// The lines of a text file without their line ends; false when it cannot be read.
+// The lines of a text file without their line ends (LF with any CRs before
+// it); false when it cannot be read.
 bool ReadLines(const QString& path, QList<QByteArray>& lines)
 {
     QFile file(path);
@@ -41,8 +42,10 @@ bool ReadLines(const QString& path, QList<QByteArray>& lines)
     lines = file.readAll().split('\n');
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();  // the final newline ends the last line
+    // Every CR before the LF belongs to the line end (CR CR LF from a
+    // double conversion), or an entry's "[name]" would never be found.
     for (QByteArray& line : lines)
-        if (line.endsWith('\r'))
+        while (line.endsWith('\r'))
             line.chop(1);
     return true;
 }

@@ -54,7 +54,7 @@ QByteArray ExactNumber(double value)
     return QByteArray(text, result.ptr - text);
 }
 
-// The file's lines without their line ends (CR LF or LF).
+// The file's lines without their line ends: LF with any CRs before it.
 QList<QByteArray> ReadLines(const QString& path, bool& ok)
 {
     QFile file(path);
@@ -68,7 +68,7 @@ QList<QByteArray> ReadLines(const QString& path, bool& ok)
         return lines;
     lines = text.split('\n');
     for (QByteArray& line : lines)
-        if (line.endsWith('\r'))
+        while (line.endsWith('\r'))
             line.chop(1);
     return lines;
 }

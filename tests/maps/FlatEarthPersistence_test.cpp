@@ -151,6 +151,23 @@ TEST_F(FlatEarthPersistence, ReaderTakesKnownNamesUpToTheNextSection)
     EXPECT_EQ(missing.Satellites.Count, 0);
 }
 
+TEST_F(FlatEarthPersistence, EveryLineEndReadsSavesAndReadsBackTheSame)
+{
+    WriteRegistryString(kFlatEarthKey, "", "1");
+    const char* const lineEnds[] = {"\n", "\r\n", "\r\r\n"};
+    for (const char* lineEnd : lineEnds) {
+        const std::string name = QByteArray(lineEnd).replace('\r', "CR").replace('\n', "LF").toStdString();
+        WriteAll(files.SatelliteFile, QByteArray("[Satellites]\nNOAA 18\nMETEOSAT-8 (MSG-1)\n").replace("\n", lineEnd));
+        for (int round = 0; round < 2; ++round) {
+            TEarthView view;
+            PersistFlatEarth(view, true, station, &catalogue, files);
+            EXPECT_EQ(Names(view.Satellites), QStringList({"NOAA 18", "METEOSAT-8 (MSG-1)"}))
+                << name << ", round " << round;
+            ASSERT_TRUE(PersistFlatEarth(view, false, station, &catalogue, files));
+        }
+    }
+}
+
 TEST_F(FlatEarthPersistence, AnEmptyListIsSavedTooAndWriteFailuresReported)
 {
     WriteAll(files.SatelliteFile, "[Satellites]\nNOAA 15\n");

@@ -263,6 +263,33 @@ TEST_F(Catalogue, DatabaseEntriesGroupsAndDamagedLines)
     EXPECT_STREQ(list[0].Sat->Line1, Noaa18.line1);
 }
 
+TEST_F(Catalogue, EveryLineEndLoadsSavesAndLoadsBackTheSame)
+{
+    const char* const lineEnds[] = {"\n", "\r\n", "\r\r\n"};
+    for (const char* lineEnd : lineEnds) {
+        const std::string name = QByteArray(lineEnd).replace('\r', "CR").replace('\n', "LF").toStdString();
+        WriteAll(db, QByteArray("/*\n */\n\n[NOAA 19]\nNOAA\n137.1000\n1\n0\n[NOAA 18]\nWeather sats\n137.9125\n1\n1\n")
+                         .replace("\n", lineEnd));
+        WriteAll(tle, SetText(Noaa18, lineEnd) + SetText(Noaa19, lineEnd));
+        for (int round = 0; round < 2; ++round) {
+            TSatelliteList loaded;
+            const TTLELoadResult r = LoadTLEFile(tle, db, "given", &loaded, nullptr);
+            ASSERT_EQ(r.Taken, 2) << name << ", round " << round;
+            EXPECT_TRUE(r.Problems.isEmpty()) << name << ": " << r.Problems.join('|').toStdString();
+            const auto* n18 = FindSatellite(&loaded, "NOAA 18");
+            const auto* n19 = FindSatellite(&loaded, "NOAA 19");
+            ASSERT_TRUE(n18 && n19) << name;
+            EXPECT_EQ(n18->Group, "Weather sats") << name << ", round " << round;
+            EXPECT_EQ(n18->Downlink, "137.9125") << name << ", round " << round;
+            EXPECT_EQ(n18->APTSatellite, 1) << name << ", round " << round;
+            EXPECT_EQ(n19->Group, "NOAA") << name << ", round " << round;
+            EXPECT_EQ(n19->Downlink, "137.1000") << name << ", round " << round;
+            QString error;
+            ASSERT_TRUE(SaveTLEFile(loaded, tle, db, "v", nullptr, error)) << error.toStdString();
+        }
+    }
+}
+
 TEST_F(Catalogue, MissingUnreadableAndUnwritableFiles)
 {
     TTLELoadResult r = LoadTLEFile(dir + "/none.tle", db, "", &catalogue, nullptr);

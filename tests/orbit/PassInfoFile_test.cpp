@@ -249,6 +249,35 @@ TEST_F(PassInfoFile, ACarriageReturnInsideAValueReadsAsItIsWritten)
     EXPECT_EQ(first.StationName, "Berlin roof") << "read as it would be written: one line, a blank";
 }
 
+TEST_F(PassInfoFile, EveryLineEndReadsWritesAndReadsBackTheSame)
+{
+    const QString path = dir + "/pass.txt";
+    ASSERT_TRUE(pass.WritePassInfoFile("header", path, &berlin, 1));
+    const QByteArray written = ReadAll(path);
+    const char* const lineEnds[] = {"\n", "\r\n", "\r\r\n"};
+    for (const char* lineEnd : lineEnds) {
+        const std::string name = QByteArray(lineEnd).replace('\r', "CR").replace('\n', "LF").toStdString();
+        QByteArray edited = written;
+        WriteAll(path, edited.replace("\n", lineEnd));
+        TSat first;
+        ASSERT_TRUE(first.ReadPassInfoFile(path)) << name;
+        TStation station = berlin;
+        station.Name = first.StationName;
+        const QString again = dir + "/again.txt";
+        ASSERT_TRUE(first.WritePassInfoFile("header", again, &station, 1)) << name;
+        TSat second;
+        ASSERT_TRUE(second.ReadPassInfoFile(again)) << name;
+        for (const TSat* read : {&first, &second}) {
+            EXPECT_STREQ(read->Name, "NOAA 18") << name;
+            EXPECT_STREQ(read->Line2, Noaa18.line2) << name;
+            EXPECT_NEAR(read->WindowStop, pass.WindowStop, 1e-6) << name;
+            EXPECT_EQ(read->Downlink, "137.9125") << name;
+            EXPECT_EQ(read->StationName, "Berlin roof") << name;
+            EXPECT_DOUBLE_EQ(read->StationGeodetic.Altitude, 0.034) << name;
+        }
+    }
+}
+
 TEST_F(PassInfoFile, SavedBesideTheRecordingAndWriteFailures)
 {
     pass.FileBaseName.clear();

@@ -5,6 +5,7 @@
 #include "peers/VsftpdServer.h"
 #include "platform/Thread.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -132,6 +133,51 @@ TEST(FtpVsftpd, PassiveUploadsStoreFilesByteForByte)
     ftp.SetLocalFileName(local.filePath("missing.bin"));
     EXPECT_FALSE(ftp.Put());
     EXPECT_EQ(ftp.ErrorMessage(), "426 Unable to open local file " + local.filePath("missing.bin"));
+    EXPECT_TRUE(ftp.Quit());
+}
+
+// A name with a line break would end its command early and send the rest
+// as a command of its own: such a command never goes out, the request fails
+// naming it, and the session goes on in step with the server.
+TEST(FtpVsftpd, ACommandWithALineBreakInsideIsNeverSent)
+{
+    VsftpdServer server;
+    START_VSFTPD(server);
+    QTemporaryDir local;
+    const QString image = WriteFile(local, "img.jpg", "jpeg");
+    TFtpClient ftp;
+    PrepareClient(ftp, server);
+    ASSERT_TRUE(ftp.Connect()) << ftp.ErrorMessage().toStdString();
+    ftp.HostDirName = "/pub";
+    ASSERT_TRUE(ftp.Cwd());
+
+    struct Case {
+        const char* name;
+        const char* lineBreak;
+        const char* shown;
+    };
+    const Case cases[] = {{"CR", "\r", "<CR>"}, {"LF", "\n", "<LF>"}, {"CR LF", "\r\n", "<CR><LF>"}};
+    for (const Case& c : cases) {
+        ftp.HostFileName = QString("img%1MKD injected").arg(c.lineBreak);
+        ftp.SetLocalFileName(image);
+        EXPECT_FALSE(ftp.Put()) << c.name;
+        EXPECT_TRUE(ftp.ErrorMessage().startsWith("501 ")) << c.name << ": " << ftp.ErrorMessage().toStdString();
+        EXPECT_TRUE(ftp.ErrorMessage().endsWith(QString(": STOR img%1MKD injected").arg(c.shown)))
+            << c.name << ": " << ftp.ErrorMessage().toStdString();
+
+        ftp.HostDirName = QString("/pub%1MKD injected").arg(c.lineBreak);
+        EXPECT_FALSE(ftp.Cwd()) << c.name;
+        EXPECT_TRUE(ftp.ErrorMessage().endsWith(QString(": CWD /pub%1MKD injected").arg(c.shown)))
+            << c.name << ": " << ftp.ErrorMessage().toStdString();
+        EXPECT_EQ(QDir(server.Pub()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList())
+            << c.name << ": neither a folder made by the rest nor a file with a broken name";
+
+        ftp.HostFileName = "img.jpg";
+        ASSERT_TRUE(ftp.Put()) << c.name << ": " << ftp.ErrorMessage().toStdString();
+        EXPECT_EQ(ReadFile(server.Pub() + "/img.jpg"), "jpeg") << c.name;
+        ASSERT_TRUE(QFile::remove(server.Pub() + "/img.jpg"));
+    }
+    EXPECT_EQ(server.StoredPaths(), QStringList({"img.jpg", "img.jpg", "img.jpg"}));
     EXPECT_TRUE(ftp.Quit());
 }
 

@@ -148,6 +148,37 @@ TEST_F(UploadToVsftpd, ARefusedFileStaysListedUntilARetrySendsIt)
     ExpectOnServer(server, UploadedFiles());
 }
 
+// "Upload all files" takes every name of the images folder: one whose line
+// breaks would end the STOR command early fails as a refused file does,
+// and the server never receives the commands after them.
+TEST_F(UploadToVsftpd, AnImageNameWithLineBreaksFailsWithoutReachingTheServer)
+{
+    VsftpdServer server(root.path());
+    START_VSFTPD(server);
+    LogAndUpload(ServerSettings({0, 2}), 0, server, true);
+    const QString broken = "img_000\r\nCWD pub\r\nMKD injected\r\n.jpg";  // listed before img_000.jpg
+    for (const char* folder : {"/images/", "/images/thumbs/"})
+        ASSERT_TRUE(QFile::copy(DailyDir() + folder + "img_000.jpg", DailyDir() + folder + broken));
+    const QStringList storedBefore = server.StoredPaths();
+
+    TLogger uploader(ServerSettings({0}), Source(0, server), nullptr);
+    EXPECT_FALSE(uploader.UploadAllFiles());
+    EXPECT_FALSE(QFileInfo::exists(server.Pub() + "/injected"));
+    const QString daily = QString(kFtpDir) + "/daily/";
+    EXPECT_EQ(server.StoredPaths().mid(storedBefore.size()),
+              QStringList({daily + "index.html", daily + "daily_apt_blog.xml"}))
+        << "nothing was stored after the page and the feed";
+    EXPECT_EQ(ReadText(uploadList()), "img_000.jpg\nimg_001.jpg\n") << "the rest waits for a retry";
+
+    const QStringList texts = Texts(uploader.Messages);
+    ASSERT_EQ(texts.size(), 3) << texts.join('|').toStdString();
+    EXPECT_EQ(texts[0], "Failed to send file " + DailyDir() + "/images/" + broken);
+    EXPECT_TRUE(texts[1].startsWith("501 ")) << texts[1].toStdString();
+    EXPECT_TRUE(texts[1].endsWith("images/img_000<CR><LF>CWD pub<CR><LF>MKD injected<CR><LF>.jpg"))
+        << texts[1].toStdString();
+    EXPECT_TRUE(texts[2].startsWith("Not kept in the pending-upload list")) << texts[2].toStdString();
+}
+
 TEST_F(UploadToVsftpd, AServerThatVanishesMidFileLeavesItListedAndARetryCompletesIt)
 {
     station.renderer.height = 800;  // images big enough to be caught in flight
