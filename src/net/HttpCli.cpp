@@ -338,9 +338,8 @@ void THttpCli::SocketSessionConnected(int ErrCode)
         StateChange(httpWaitingProxyConnect);
         FNext = nlNone;
         FTunnelOpen = true;
-        SendCommand(QStringLiteral("CONNECT %1:%2 HTTP/%3").arg(FTargetHost, FTargetPort, FRequestVer));
-        SendCommand(QString());
-        FCtrlSocket->Send(nullptr, 0);
+        if (SendLines({QStringLiteral("CONNECT %1:%2 HTTP/%3").arg(FTargetHost, FTargetPort, FRequestVer), QString()}))
+            FCtrlSocket->Send(nullptr, 0);
         return;
     }
     if (UsesTls()) {
@@ -359,13 +358,29 @@ bool THttpCli::TunnelWanted() const
 
 // --- the request text ------------------------------------------------------------
 
-void THttpCli::SendCommand(const QString& Line)
+bool THttpCli::SendLines(QStringList Lines)
 {
-    QString line = Line;
     if (OnCommand)
-        OnCommand(this, line);
-    const QByteArray bytes = line.toLatin1() + "\r\n";
-    PutOut(bytes.constData(), static_cast<int>(bytes.size()));
+        for (QString& line : Lines)
+            OnCommand(this, line);
+    // A line break would end a line early and send the rest (from a
+    // relocation's Location, say) as a header or a request of its own: the
+    // request fails before any of it is sent.
+    for (const QString& line : Lines) {
+        if (!line.contains(QLatin1Char('\r')) && !line.contains(QLatin1Char('\n')))
+            continue;
+        const QString shown = QString(line)
+                                  .replace(QLatin1Char('\r'), QLatin1String("<CR>"))
+                                  .replace(QLatin1Char('\n'), QLatin1String("<LF>"));
+        FailReply(QStringLiteral("Request to %1 not sent, a line break (CR or LF) in it would end it early: %2")
+                      .arg(FTargetHost, shown.left(200)));
+        return false;
+    }
+    for (const QString& line : Lines) {
+        const QByteArray bytes = line.toLatin1() + "\r\n";
+        PutOut(bytes.constData(), static_cast<int>(bytes.size()));
+    }
+    return true;
 }
 
 void THttpCli::SendRequest(const QString& Method, const QString& Version)
@@ -420,10 +435,9 @@ void THttpCli::SendRequest(const QString& Method, const QString& Version)
         return;
 
     try {
-        SendCommand(method + QLatin1Char(' ') + FPath + QStringLiteral(" HTTP/") + Version);
-        for (const QString& h : headers)
-            SendCommand(h);
-        SendCommand(QString());
+        if (!SendLines(QStringList{method + QLatin1Char(' ') + FPath + QStringLiteral(" HTTP/") + Version} + headers +
+                       QStringList{QString()}))
+            return;
         if (guard.expired())
             return;
         if (OnRequestHeaderEnd)

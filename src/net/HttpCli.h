@@ -243,7 +243,9 @@ protected:
     virtual void DoRequestAsync(THttpRequest Rq);
     virtual int DoRequestSync(THttpRequest Rq);
     virtual void SendRequest(const QString& Method, const QString& Version);
-    void SendCommand(const QString& Line);
+    // Sends the lines, each with its CR LF, after OnCommand; false (the
+    // request failed, nothing sent) when one holds a line break.
+    bool SendLines(QStringList Lines);
     void Login();
     void Logout();
     void StateChange(THttpState NewState);
@@ -280,8 +282,8 @@ protected:
     // always over TCP, only after close_notify over TLS): the request fails.
     void CheckBodyComplete(bool EndMarked);
     void Fail(const QString& Text);
-    // The reply cannot be used: the request fails with Text and the
-    // connection is dropped.
+    // The reply cannot be used, or the request cannot be sent: the request
+    // fails with Text and the connection is dropped.
     void FailReply(const QString& Text);
     // Counts header bytes; false (the reply failed) past the bound.
     bool CountHeaderBytes(int Count);

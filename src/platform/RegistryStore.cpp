@@ -122,7 +122,9 @@ bool TRegistryStore::Parse(const QByteArray& bytes, QString& error)
     bool headerSeen = false;
     for (QString line : lines) {
         ++lineNo;
-        if (line.endsWith('\r'))
+        // Every CR before the LF belongs to the line end (a CR inside a
+        // value is written as \r, never as itself).
+        while (line.endsWith('\r'))
             line.chop(1);
         if (line.trimmed().isEmpty())
             continue;

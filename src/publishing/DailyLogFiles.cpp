@@ -72,8 +72,9 @@ bool ReadLines(const QString& path, QStringList& lines)
     // A final line end gives no extra empty line.
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
+    // Every CR before the LF belongs to the line end.
     for (QString& line : lines)
-        if (line.endsWith('\r'))
+        while (line.endsWith('\r'))
             line.chop(1);
     return true;
 }

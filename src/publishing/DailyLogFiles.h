@@ -46,7 +46,7 @@ bool PrepareContinue(const QString& path);
 // The working copy's name: the path with ".txt" for its extension.
 QString WorkingCopyPath(const QString& path);
 
-// The lines of a text file (LF or CR LF), or false when it cannot be read.
+// The lines of a text file (LF, CR LF or CR CR LF), or false when it cannot be read.
 bool ReadLines(const QString& path, QStringList& lines);
 
 }  // namespace dailylog

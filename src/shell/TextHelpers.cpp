@@ -83,7 +83,8 @@ static QByteArray WithoutLineEnd(QByteArray line)
 {
     if (line.endsWith('\n'))
         line.chop(1);
-    if (line.endsWith('\r'))
+    // Every CR before the LF belongs to the line end.
+    while (line.endsWith('\r'))
         line.chop(1);
     return line;
 }

@@ -71,6 +71,38 @@ TEST(RegistryStore, DamagedFileIsKeptAsideAndReported)
     }
 }
 
+// Every CR before a line's LF is part of its line end, however many a
+// transfer or an editor left there: the file reads, writes back and reads
+// again as the same keys and values.
+TEST(RegistryStore, EveryLineEndReadsWritesAndReadsAgainAlike)
+{
+    const QByteArray lines[] = {"Windows Registry Editor Version 5.00", "", "[HKEY_LOCAL_MACHINE\\Software\\Kelvry\\APT]",
+                                "@=\"1\"", "\"Audio\"=\"/home/ann/audio\"", "\"Note\"=\"ends in CR\\r\""};
+    for (const char* eol : {"\n", "\r\n", "\r\r\n"}) {
+        SCOPED_TRACE(eol[1] == '\r' ? "CR CR LF" : eol[0] == '\r' ? "CR LF" : "LF");
+        QByteArray text;
+        for (const QByteArray& line : lines)
+            text += line + eol;
+        QTemporaryDir dir;
+        const QString path = WriteText(dir, text);
+        const QString key = "HKEY_LOCAL_MACHINE\\Software\\Kelvry\\APT";
+        {
+            TRegistryStore store(path);
+            EXPECT_EQ(store.LoadError().toStdString(), "");
+            EXPECT_EQ(store.ValueNames(key), QStringList({"", "Audio", "Note"}));
+            EXPECT_EQ(store.ReadValue(key, "Audio"), "/home/ann/audio");
+            EXPECT_EQ(store.ReadValue(key, "Note"), "ends in CR\r");
+            EXPECT_TRUE(store.WriteValue(key, "Audio", "/home/ann/sound"));
+        }
+        TRegistryStore again(path);
+        EXPECT_EQ(again.LoadError().toStdString(), "");
+        EXPECT_EQ(again.ValueNames(key), QStringList({"", "Audio", "Note"}));
+        EXPECT_EQ(again.ReadValue(key, ""), "1");
+        EXPECT_EQ(again.ReadValue(key, "Audio"), "/home/ann/sound");
+        EXPECT_EQ(again.ReadValue(key, "Note"), "ends in CR\r");
+    }
+}
+
 TEST(RegistryStore, UnwritableFileIsReportedAndValueKeptForTheRun)
 {
     QTemporaryDir dir;

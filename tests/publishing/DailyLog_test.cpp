@@ -284,6 +284,34 @@ TEST_F(DailyLog, RunAfterARestartContinuesThePageAndTheNumbering)
         << "without a false-colour or IR product, the last product's thumb";
 }
 
+// A page and a feed that came back with other line ends (a transfer in text
+// mode, an editor) are continued as with LF: every CR before the LF belongs
+// to the line end, and what is written back has LF alone.
+TEST_F(DailyLog, APageAndFeedWithAnyLineEndsAreContinued)
+{
+    const TSetting settings = LogSettings({0, 2});
+    for (const char* eol : {"\n", "\r\n", "\r\r\n"}) {
+        SCOPED_TRACE(eol[1] == '\r' ? "CR CR LF" : eol[0] == '\r' ? "CR LF" : "LF");
+        QDir(DailyDir()).removeRecursively();
+        ASSERT_TRUE(LogPass(station, settings, 0));
+        for (const QString& path : {page(), feed()}) {
+            QString error;
+            ASSERT_TRUE(dailylog::WriteDailyFile(path, ReadText(path).toUtf8().replace("\n", eol), error)) << error.toStdString();
+        }
+        ASSERT_TRUE(LogPass(station, settings, 1));
+        const QString html = ReadText(page());
+        EXPECT_EQ(Anchors(html), QStringList({"002", "001"}));
+        EXPECT_EQ(LinkTargets(html), QStringList({"002", "001"}));
+        EXPECT_FALSE(html.contains('\r'));
+        EXPECT_EQ(HtmlLint(page()), QString());
+        std::vector<FeedItem> items;
+        QString title, image;
+        ASSERT_TRUE(ReadFeed(feed(), items, title, image));
+        EXPECT_EQ(items.size(), 2u);
+        EXPECT_FALSE(ReadText(feed()).contains('\r'));
+    }
+}
+
 TEST_F(DailyLog, AddToExistingContinuesAnEarlierDayWithoutOverwritingItsImages)
 {
     const TSetting settings = LogSettings({0, 2});

@@ -71,12 +71,14 @@ TEST(TextHelpers, BracketsBlanksAndCharacters)
 
 TEST(TextHelpers, FindLineInFileLeavesTheFileAfterTheMatch)
 {
-    for (const char* eol : {"\n", "\r\n"}) {
+    // Every CR before the LF belongs to the line end, however many there are.
+    for (const char* eol : {"\n", "\r\n", "\r\r\n"}) {
+        SCOPED_TRACE(eol[1] == '\r' ? "CR CR LF" : eol[0] == '\r' ? "CR LF" : "LF");
         QByteArray text = QByteArray("# satellites") + eol + "[Satellites] " + eol + "[Satellites]" + eol +
                           "NOAA 15" + eol + "NOAA 19" + eol;
         QBuffer file(&text);
         file.open(QIODevice::ReadOnly);
-        ASSERT_TRUE(FindLineInFile("[Satellites]\n", &file, false)) << "line end " << (eol[0] == '\r' ? "CRLF" : "LF");
+        ASSERT_TRUE(FindLineInFile("[Satellites]\n", &file, false));
         EXPECT_EQ(file.readLine().trimmed(), "NOAA 15") << "the blank before the newline made the first one no match";
         EXPECT_FALSE(FindLineInFile("[Satellites]\n", &file, true)) << "without rewinding the later lines only";
         EXPECT_TRUE(FindLineInFile("[Satellites]\n", &file, false));
