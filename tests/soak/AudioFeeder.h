@@ -5,7 +5,8 @@
 // open is a session: the feeder asks which pass is up at that moment and
 // streams that pass's audio from the pass's own offset (the moment of the
 // open, 11025 bytes a simulated second after the rise), as fast as the
-// station reads it, until it closes the device.
+// station reads it but in whole periods of its capture, as a sound card
+// would, until it closes the device.
 #include "soak/SharedClock.h"
 
 #include <QString>

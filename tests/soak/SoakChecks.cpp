@@ -42,7 +42,11 @@ TDayTable JudgeDay(TSoakDay& day)
             // A killed recording is started again: its last part is whole.
             if (e.Fault != TFault::Kill && r.Wavs.size() != 1)
                 problem(i, QString("%1 recordings").arg(r.Wavs.size()));
-            if (!r.WavMatchesSky)
+            if (!r.WavMatchesSky && r.FilledIn > 0)
+                problem(i, QString("the recording differs from what the sky sent (%1 of its bytes were filled in "
+                                   "where the sky ran short)")
+                               .arg(r.FilledIn));
+            else if (!r.WavMatchesSky)
                 problem(i, "the recording differs from what the sky sent");
         }
         if (e.Fault == TFault::Noise) {

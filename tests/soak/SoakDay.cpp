@@ -8,6 +8,7 @@
 #include "support/R2FXSimulator.h"
 #include "support/TestEnv.h"
 #include "soak/PassAudio.h"
+#include "soak/RecordingCheck.h"
 #include "tracking/NextPassChoice.h"
 
 #include <QCoreApplication>
@@ -58,6 +59,17 @@ QByteArray Read(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The samples of a WAV file as the station writes it: the data chunk after
+// a 46-byte header, without the pad byte that evens an odd count.
+QByteArray WavSamples(const QByteArray& file)
+{
+    quint32 n = 0;
+    if (file.size() < 46)
+        return {};
+    std::memcpy(&n, file.constData() + 42, 4);
+    return file.mid(46, qsizetype(n));
 }
 
 QStringList FilesUnder(const QString& folder)
@@ -613,19 +625,10 @@ TPassResult TSoakDay::ResultOf(int index)
     for (const QString& wav : r.Wavs)
         r.PassInfo = r.PassInfo && QFile::exists(wav.chopped(4) + ".txt");
     if (!r.Wavs.isEmpty()) {
-        // What the sky sent, in order, with nothing lost: the zeros the
-        // device put in where it found the pipe short left out.
-        QByteArray audio = Read(r.Wavs.back()).mid(46);
-        r.FilledIn = int(audio.count('\0'));
-        audio.replace('\0', QByteArray());
-        for (const TFeedSession& s : feeder_->Sessions()) {
-            if (s.Pass != index || !s.Loop || s.Written < std::size_t(audio.size()) || audio.isEmpty())
-                continue;
-            bool same = true;
-            for (qsizetype k = 0; k < audio.size() && same; ++k)
-                same = std::uint8_t(audio[k]) == (*s.Loop)[(s.Offset + std::size_t(k)) % s.Loop->size()];
-            r.WavMatchesSky = r.WavMatchesSky || same;
-        }
+        const QByteArray audio = WavSamples(Read(r.Wavs.back()));
+        r.FilledIn = FilledInBytes(audio);
+        for (const TFeedSession& s : feeder_->Sessions())
+            r.WavMatchesSky = r.WavMatchesSky || (s.Pass == index && IsWhatTheSkySent(audio, s));
     }
     // This pass's share of its day's page and feed: what its run added (to
     // the page of the pass before, or to a page started anew).
