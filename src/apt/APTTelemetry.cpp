@@ -127,14 +127,17 @@ double Settled(double value, double median)
     return std::fabs(median - value) > kWedgeTolerance ? median : value;
 }
 
-// The unflattened lines (the recorder judges a pass before its image is
-// built) get the same treatment as the flattening gives the image: a frame
-// whose wedge a drop-out damaged neither bends its fit nor names a channel.
-void SettleOnFrameMedians(std::vector<std::array<double, 16>>& frames)
+// Each wedge's reference is its median over the first wholeFrames frames,
+// and every frame's reading of it is held to that. The flattening does this
+// to the image, and the calibration to the unflattened lines (the recorder
+// judges a pass before its image is built): no single frame, damaged by a
+// drop-out or not, sets every other frame's value, bends its fit or names
+// a channel.
+void SettleOnFrameMedians(std::vector<std::array<double, 16>>& frames, std::size_t wholeFrames)
 {
-    std::vector<double> values(frames.size());
+    std::vector<double> values(wholeFrames);
     for (std::size_t m = 0; m < 16; ++m) {
-        for (std::size_t f = 0; f < frames.size(); ++f)
+        for (std::size_t f = 0; f < wholeFrames; ++f)
             values[f] = frames[f][m];
         const double median = Median(values.data(), values.data() + values.size());
         for (auto& frame : frames)
@@ -248,20 +251,21 @@ void TAPT::FlattenWedges(int col, int start)
             if (double* values = LineStore[i].get())
                 std::fill(values + col, values + col + kTelemetryWords, value);
     };
-    // Each wedge's reference is its median over the pass's whole frames, so
-    // that no single frame, damaged or not, sets every other frame's value.
+    // Every frame's wedges read once; of a part frame at the end, those
+    // that begin in the image.
     const int phase = start % kFrameLines;
-    double ref[16];
-    for (int q = 0; q < 16; ++q) {
-        std::vector<double> values;
-        for (int p = phase; p + kFrameLines <= Lines; p += kFrameLines)
-            values.push_back(WedgeMean(col, p + kWedgeLines * q));
-        ref[q] = Median(values.data(), values.data() + values.size());
-    }
+    std::vector<std::array<double, 16>> frames;
     for (int p = phase; p < Lines; p += kFrameLines) {
-        for (int q = 0; q < 16 && p + kWedgeLines * q < Lines; ++q) {
-            setWedge(p + kWedgeLines * q, Settled(WedgeMean(col, p + kWedgeLines * q), ref[q]));
-        }
+        std::array<double, 16> wedges{};
+        for (int q = 0; q < 16 && p + kWedgeLines * q < Lines; ++q)
+            wedges[std::size_t(q)] = WedgeMean(col, p + kWedgeLines * q);
+        frames.push_back(wedges);
+    }
+    SettleOnFrameMedians(frames, std::size_t((Lines - phase) / kFrameLines));
+    for (std::size_t f = 0; f < frames.size(); ++f) {
+        const int p = phase + kFrameLines * int(f);
+        for (int q = 0; q < 16 && p + kWedgeLines * q < Lines; ++q)
+            setWedge(p + kWedgeLines * q, frames[f][std::size_t(q)]);
     }
 }
 
@@ -291,7 +295,7 @@ int TAPT::CalibrateChannel(int imageCol, bool identifyOnly)
             raw[m] = WedgeOfWork(work, p + kWedgeLines * m, Lines);
         raws.push_back(raw);
     }
-    SettleOnFrameMedians(raws);
+    SettleOnFrameMedians(raws, raws.size());
     std::vector<Cubic>& cubics = frameCubics_;
     cubics.clear();
     std::vector<bool> fitted;

@@ -6,6 +6,7 @@
 // A multi-line reply ends at the line whose code is not followed by '-':
 //   <- "211-Features:"  <- " MDTM"  <- " SIZE"  <- "211 End"
 #include "net/FtpCli.h"
+#include "net/LineBreaks.h"
 
 #include <QCoreApplication>
 #include <chrono>
@@ -308,12 +309,9 @@ void TCustomFtpCli::SendCommand(const QString& Cmd)
         OnCommand(this, command);
     // A line break would end the command early and send the rest (part of a
     // file name, say) as a command of its own: the request fails instead.
-    if (command.contains(QLatin1Char('\r')) || command.contains(QLatin1Char('\n'))) {
-        const QString shown = QString(command)
-                                  .replace(QLatin1Char('\r'), QLatin1String("<CR>"))
-                                  .replace(QLatin1Char('\n'), QLatin1String("<LF>"));
-        const QString text =
-            QStringLiteral("501 Command not sent, a line break (CR or LF) in it would end it early: ") + shown;
+    if (HoldsLineBreak(command)) {
+        const QString text = QStringLiteral("501 Command not sent, a line break (CR or LF) in it would end it early: ") +
+                             WithLineBreaksShown(command);
         TriggerDisplay(QStringLiteral("! ") + text);
         FailRequest(501, text);
         return;

@@ -3,6 +3,7 @@
 // and the hidden target's messages.
 #include "net/HttpCli.h"
 
+#include "net/LineBreaks.h"
 #include "net/TlsSession.h"
 #include "net/UrlParser.h"
 
@@ -367,13 +368,10 @@ bool THttpCli::SendLines(QStringList Lines)
     // relocation's Location, say) as a header or a request of its own: the
     // request fails before any of it is sent.
     for (const QString& line : Lines) {
-        if (!line.contains(QLatin1Char('\r')) && !line.contains(QLatin1Char('\n')))
+        if (!HoldsLineBreak(line))
             continue;
-        const QString shown = QString(line)
-                                  .replace(QLatin1Char('\r'), QLatin1String("<CR>"))
-                                  .replace(QLatin1Char('\n'), QLatin1String("<LF>"));
         FailReply(QStringLiteral("Request to %1 not sent, a line break (CR or LF) in it would end it early: %2")
-                      .arg(FTargetHost, shown.left(200)));
+                      .arg(FTargetHost, WithLineBreaksShown(line).left(200)));
         return false;
     }
     for (const QString& line : Lines) {
