@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTest>
+#include <QWindow>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -28,13 +29,22 @@ bool PumpUntil(const std::function<bool()>& done, int ms = 10000)
     return done();
 }
 
+// Where the window manager has the window's frame. QWidget::frameGeometry
+// keeps the frame margins it read first: a frame added afterwards without a
+// move of the window (a busy machine maps it before the window manager
+// frames it) never shows there, while the window's own handle follows the
+// window manager's frame extents.
+QPoint FramePlace(QWidget* window)
+{
+    return window->windowHandle()->framePosition();
+}
+
 // Shown, framed by the window manager, and settled where it went.
 bool ShownAndFramed(QWidget* window)
 {
     if (!QTest::qWaitForWindowExposed(window, 30000))
         return false;
-    const bool framed =
-        PumpUntil([&] { return window->frameGeometry().topLeft() != window->geometry().topLeft(); }, 30000);
+    const bool framed = PumpUntil([&] { return FramePlace(window) != window->geometry().topLeft(); }, 30000);
     PumpUntil([] { return false; }, 300);
     return framed;
 }
@@ -76,8 +86,8 @@ TEST(DialogPlaces, ADialogOpenedAgainComesBackWithItsFrameWhereItWas)
             c.window->show();
             ASSERT_TRUE(ShownAndFramed(c.window)) << c.name << ", opening " << opening;
             if (opening == 0)
-                first = c.window->frameGeometry().topLeft();
-            EXPECT_EQ(c.window->frameGeometry().topLeft(), first) << c.name << ", opening " << opening;
+                first = FramePlace(c.window);
+            EXPECT_EQ(FramePlace(c.window), first) << c.name << ", opening " << opening;
             c.window->hide();
             PumpUntil([&] { return !c.window->isVisible(); });
         }
