@@ -8,8 +8,9 @@
 //   [Station]    name, latitude (north +), longitude (WEST +), altitude (m), each number
 //                in the shortest text that reads back as itself ("52.52", "-13.4", "34")
 //
-// A reader looks each section up by its whole line, so their order does not
-// matter, and the comment's "* [TLE]" lines are never taken for sections.
+// A reader finds each section by its whole title line, so their order does not
+// matter; the comment's "* [TLE]" lines and a section's item lines are never
+// taken for titles.
 #include "orbit/PassInfoFile.h"
 
 #include "platform/AtomicFile.h"
@@ -73,11 +74,29 @@ QList<QByteArray> ReadLines(const QString& path, bool& ok)
     return lines;
 }
 
-// Index of the line after the first line equal to section, or -1.
-int SectionStart(const QList<QByteArray>& lines, const char* section)
+// Each section's title and the number of item lines the writer puts under it.
+struct Section {
+    const char* title;
+    int items;
+};
+constexpr Section Sections[] = {{"[TLE]", 3}, {"[Time]", 2}, {"[Info]", 1}, {"[Station]", 4}};
+
+// Index of the first item line of the section titled title, or -1. Titles are
+// looked for from the top, and a title's item lines are passed over: a
+// satellite, downlink or station named "[Info]" is an item, never a section.
+int SectionStart(const QList<QByteArray>& lines, const char* title)
 {
-    const int at = lines.indexOf(QByteArray(section));
-    return at < 0 ? -1 : at + 1;
+    for (int i = 0; i < lines.size(); ++i) {
+        for (const Section& section : Sections) {
+            if (lines[i] != section.title)
+                continue;
+            if (std::strcmp(section.title, title) == 0)
+                return i + 1;
+            i += section.items;
+            break;
+        }
+    }
+    return -1;
 }
 
 QByteArray LineAt(const QList<QByteArray>& lines, int index)

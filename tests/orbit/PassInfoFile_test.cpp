@@ -305,3 +305,30 @@ TEST_F(PassInfoFile, SavedBesideTheRecordingAndWriteFailures)
     EXPECT_EQ(lines[2], "* one [TLE] two");
     EXPECT_EQ(lines.count("[TLE]"), 1);
 }
+
+TEST_F(PassInfoFile, ANameLikeASectionTitleReadsBackAsWritten)
+{
+    // Each title as the satellite's name line (with a trailing blank, as an
+    // element-set file may give it), as the downlink and as the station.
+    const char* const titles[] = {"[TLE]", "[Time]", "[Info]", "[Station]"};
+    const QString path = dir + "/named.txt";
+    for (const char* title : titles) {
+        ASSERT_TRUE(pass.WritePassInfoFile("header", path, &berlin, 1));
+        QByteArray text = ReadAll(path);
+        WriteAll(path, text.replace("\nNOAA 18\n", "\n" + QByteArray(title) + " \n"));
+        TSat named;
+        ASSERT_TRUE(named.ReadPassInfoFile(path)) << title;
+        named.Downlink = title;
+        TStation station = berlin;
+        station.Name = title;
+        ASSERT_TRUE(named.WritePassInfoFile("header", path, &station, 1)) << title;
+        TSat again;
+        ASSERT_TRUE(again.ReadPassInfoFile(path)) << title;
+        EXPECT_STREQ(again.Name, title);
+        EXPECT_STREQ(again.Line2, Noaa18.line2) << title;
+        EXPECT_NEAR(again.WindowStop, pass.WindowStop, 1e-6) << title;
+        EXPECT_EQ(again.Downlink.toStdString(), title);
+        EXPECT_EQ(again.StationName.toStdString(), title);
+        EXPECT_DOUBLE_EQ(again.StationGeodetic.Altitude, 0.034) << title;
+    }
+}
