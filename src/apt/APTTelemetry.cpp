@@ -77,11 +77,7 @@ double Clamp(double v, double low, double high)
     return v > high ? high : v;
 }
 
-// The middle of values (the mean of the middle two for an even count). A
-// wedge is read as the median of its lines and a frame's wedge set against
-// the median of all frames: a drop-out in the audio leaves a few rows read
-// shifted until the line sync catches up, and those rows must not move what
-// the telemetry says.
+// The middle of values (the mean of the middle two for an even count).
 double Median(double* first, double* last)
 {
     const std::ptrdiff_t n = last - first;
@@ -94,55 +90,189 @@ double Median(double* first, double* last)
     return (*std::max_element(first, upper) + *upper) / 2;
 }
 
-// The median of the work column over lines first..first+7 (those below end).
-double WedgeOfWork(const double* work, int first, int end)
+// A frame's wedge that strays more than this from the wedge's reference is
+// taken as damaged and reads as the reference.
+constexpr double kWedgeTolerance = 5;
+// The standard deviation of normal noise over its median absolute deviation.
+constexpr double kDeviationsPerMad = 1.4826;
+// Lines that lie within this many standard deviations of the noise from
+// their median are read, and those within a grey level whatever the noise
+// (noise-free lines). A line of a weak pass reads up to five standard
+// deviations low now and then; nothing but damage strays further.
+constexpr double kNearDeviations = 6;
+constexpr double kLeastNear = 1;
+
+// The mean of the values within near of centre; centre itself with none.
+double MeanNear(const double* first, const double* last, double centre, double near)
 {
-    double lines[kWedgeLines];
-    const int count = std::clamp(end - first, 0, kWedgeLines);
-    std::copy_n(work + first, count, lines);
-    return Median(lines, lines + count);
+    double sum = 0;
+    int count = 0;
+    for (const double* v = first; v < last; ++v) {
+        if (std::fabs(*v - centre) <= near) {
+            sum += *v;
+            ++count;
+        }
+    }
+    return count ? sum / count : centre;
 }
 
-// Wedges 1..8 of the frame starting at line p step up from dark to white and
-// the black wedge 9 lies below wedge 8. The frame search always settles on
-// some line, even in pure noise: a pass none of whose frames reads as this
-// grey scale has no telemetry.
-bool IsGreyScale(const double* work, int p)
+// The mean of the values near their median, the noise read from the values
+// themselves (the space view's lines).
+double MeanNearMedian(const double* first, const double* last)
 {
-    double wedges[9];
-    for (int m = 0; m < 9; ++m)
-        wedges[m] = WedgeOfWork(work, p + kWedgeLines * m, p + kWedgeLines * (m + 1));
-    for (int m = 0; m < 7; ++m)
-        if (!(wedges[m + 1] >= wedges[m]))
+    std::vector<double> values(first, last);
+    const double median = Median(values.data(), values.data() + values.size());
+    for (double& v : values)
+        v = std::fabs(v - median);
+    const double noise = kDeviationsPerMad * Median(values.data(), values.data() + values.size());
+    return MeanNear(first, last, median, std::max(kLeastNear, kNearDeviations * noise));
+}
+
+// One wedge read from the line means of a telemetry column: lines[0..count)
+// is a stretch that begins where a wedge begins (a frame's worth of wedges
+// around the one read; a missing line is NaN), and the wedge read begins at
+// lines[wedge]. Its lines read alike but for noise, and a drop-out in the
+// audio leaves a few rows read shifted until the line sync catches up: the
+// wedge is the mean of its lines near their median, as precise as a plain
+// mean where nothing is damaged and deaf to the shifted rows like a median.
+// The noise is read over the whole stretch, each line against its own
+// wedge's median, so that neither a few shifted rows nor one wedge's eight
+// lines can mislead it.
+double ReadWedge(const double* lines, int count, int wedge)
+{
+    std::vector<double> deviations;
+    double wedgeLines[kWedgeLines];
+    int wedgeCount = 0;
+    double wedgeMedian = 0;
+    for (int first = 0; first < count; first += kWedgeLines) {
+        int present = 0;
+        for (int k = first; k < std::min(first + kWedgeLines, count); ++k)
+            if (!std::isnan(lines[k]))
+                wedgeLines[present++] = lines[k];
+        const double median = Median(wedgeLines, wedgeLines + present);
+        for (int k = first; k < std::min(first + kWedgeLines, count); ++k)
+            if (!std::isnan(lines[k]))
+                deviations.push_back(std::fabs(lines[k] - median));
+        if (first == wedge) {
+            wedgeMedian = median;
+            wedgeCount = present;
+        }
+    }
+    if (wedgeCount == 0)
+        return 0;
+    const double noise = kDeviationsPerMad * Median(deviations.data(), deviations.data() + deviations.size());
+    // A missing line (NaN) is near nothing.
+    return MeanNear(lines + wedge, lines + std::min(wedge + kWedgeLines, count), wedgeMedian,
+                    std::max(kLeastNear, kNearDeviations * noise));
+}
+
+// The first line of the stretch that ReadWedge reads around the wedge that
+// begins at line: up to half a frame before it, in whole wedges.
+int StretchStart(int line) { return line - kWedgeLines * std::min(kFrameLines / 2 / kWedgeLines, line / kWedgeLines); }
+
+// The wedge read from the work column over lines first..first+7 (those below end).
+double WedgeOfWork(const double* work, int first, int end)
+{
+    const int from = StretchStart(first);
+    const int to = std::min(end, first + kFrameLines / 2);
+    return ReadWedge(work + from, to - from, first - from);
+}
+
+// The step into line i of the work column: its four lines before over its
+// four lines from i. The black wedge reads near 0, so noise alone can make
+// their sum tiny or negative and a line or two beside the step win; below a
+// dark floor every black reads the same and the step itself wins.
+double StepAt(const double* work, int i)
+{
+    const double below = std::max(work[i] + work[i + 1] + work[i + 2] + work[i + 3], kDarkFloor);
+    return (work[i - 4] + work[i - 3] + work[i - 2] + work[i - 1]) / below;
+}
+
+using FrameWedges = std::array<double, 16>;
+
+// Wedges 1..8 step up from dark to white, each step at least a quarter of
+// their mean step, and the black wedge 9 lies below wedge 8. The frame search
+// always settles on some line, even in pure noise, and a pass's ends are
+// often receiver noise or no signal at all: a frame that does not read as
+// this grey scale is no telemetry. Noise over a few of a frame's wedges reads
+// as a flat run there, never as the steps.
+bool IsGreyScale(const FrameWedges& wedges)
+{
+    const double leastStep = (wedges[7] - wedges[0]) / 7 / 4;
+    if (!(leastStep > 0))
+        return false;
+    for (std::size_t m = 0; m < 7; ++m)
+        if (!(wedges[m + 1] - wedges[m] >= leastStep))
             return false;
     return wedges[8] < wedges[7];
 }
 
-// A frame's wedge that strays more than this from the wedge's median over
-// all frames is taken as damaged and reads as that median.
-constexpr double kWedgeTolerance = 5;
+// A median of fewer frames than this can be led by one damaged frame.
+constexpr std::ptrdiff_t kMinVotingFrames = 3;
+// A frame whose wedges are no grey scale is still telemetry, with a wedge or
+// more damaged, when at least this many of its 16 wedges agree with the
+// reference; noise agrees with two or three by chance.
+constexpr int kAgreeingWedges = 8;
 
-double Settled(double value, double median)
+// Each wedge's reference is its median over the frames whose wedges read as
+// a grey scale: no frame damaged by a drop-out sets or bends the others, and
+// frames of noise at the pass's ends have no say. Where too few frames read
+// so for a median, the fallback frame's own reading is the reference if it
+// reads so; otherwise there is none (false).
+bool FindReference(const std::vector<FrameWedges>& frames, const std::vector<bool>& greyScale, int fallback,
+                   FrameWedges& reference)
 {
-    return std::fabs(median - value) > kWedgeTolerance ? median : value;
+    if (std::count(greyScale.begin(), greyScale.end(), true) >= kMinVotingFrames) {
+        std::vector<double> values;
+        for (std::size_t m = 0; m < 16; ++m) {
+            values.clear();
+            for (std::size_t f = 0; f < frames.size(); ++f)
+                if (greyScale[f])
+                    values.push_back(frames[f][m]);
+            reference[m] = Median(values.data(), values.data() + values.size());
+        }
+        return true;
+    }
+    if (fallback < 0 || std::size_t(fallback) >= frames.size() || !greyScale[std::size_t(fallback)])
+        return false;
+    reference = frames[std::size_t(fallback)];
+    return true;
 }
 
-// Each wedge's reference is its median over the first wholeFrames frames,
-// and every frame's reading of it is held to that. The flattening does this
-// to the image, and the calibration to the unflattened lines (the recorder
-// judges a pass before its image is built): no single frame, damaged by a
-// drop-out or not, sets every other frame's value, bends its fit or names
-// a channel.
-void SettleOnFrameMedians(std::vector<std::array<double, 16>>& frames, std::size_t wholeFrames)
+// Holds the frames to their reference and returns which frames are
+// telemetry: the whole frames that read as a grey scale, and those that
+// agree with the reference in most wedges. Every frame of telemetry, and the
+// part frame at the end, is held to the reference; a whole frame that is no
+// telemetry stays as read, so that whoever reads the frames again (the
+// calibration reads the flattened image) still sees that it is none. Without
+// a reference every frame stays as read. The flattening does this to the
+// image, and the calibration to the unflattened lines (the recorder judges a
+// pass before its image is built).
+std::vector<bool> SettleOnReference(std::vector<FrameWedges>& frames, std::size_t wholeFrames, int fallback)
 {
-    std::vector<double> values(wholeFrames);
-    for (std::size_t m = 0; m < 16; ++m) {
-        for (std::size_t f = 0; f < wholeFrames; ++f)
-            values[f] = frames[f][m];
-        const double median = Median(values.data(), values.data() + values.size());
-        for (auto& frame : frames)
-            frame[m] = Settled(frame[m], median);
+    std::vector<bool> telemetry(frames.size(), false);
+    for (std::size_t f = 0; f < wholeFrames && f < frames.size(); ++f)
+        telemetry[f] = IsGreyScale(frames[f]);
+    FrameWedges reference;
+    if (!FindReference(frames, telemetry, fallback, reference))
+        return telemetry;
+    auto near = [&](const FrameWedges& frame, std::size_t m) {
+        return std::fabs(reference[m] - frame[m]) <= kWedgeTolerance;
+    };
+    for (std::size_t f = 0; f < frames.size(); ++f) {
+        if (f < wholeFrames && !telemetry[f]) {
+            int agreeing = 0;
+            for (std::size_t m = 0; m < 16; ++m)
+                agreeing += near(frames[f], m);
+            telemetry[f] = agreeing >= kAgreeingWedges;
+            if (!telemetry[f])
+                continue;
+        }
+        for (std::size_t m = 0; m < 16; ++m)
+            if (!near(frames[f], m))
+                frames[f][m] = reference[m];
     }
+    return telemetry;
 }
 
 int ImageToTelemetryColumn(int imageCol) { return imageCol == 86 ? 995 : 2035; }
@@ -192,30 +322,35 @@ int TAPT::FindTelemetryFrame(int col, bool reuse)
 
     // The step from the brightest wedge 8 to the black wedge 9 lies 64 lines
     // into a frame. It is sought in the middle third of the pass, and every
-    // frame there has its say: the steps of a frame phase are summed, so a
-    // frame damaged by a drop-out cannot outvote the others. The search reads
-    // four lines back, so it starts no earlier than line 4 (short passes
-    // would otherwise read before the column).
+    // frame there has its say: the steps of each frame phase are averaged, so
+    // a frame damaged by a drop-out cannot outvote the others, and a phase met
+    // once more than another (the third is not a whole number of frames) gains
+    // nothing by it. The search reads four lines back, so it starts no earlier
+    // than line 4 (short passes would otherwise read before the column).
     const int first = std::max(Lines / 3 - 64, 4);
     const int end = 2 * Lines / 3 - 64;
     std::array<double, kFrameLines> phaseScore{};
+    std::array<int, kFrameLines> phaseSteps{};
     for (int i = first; i < end; ++i) {
-        // The black wedge reads near 0, so noise alone can make its sum tiny
-        // or negative and a line or two beside the step win; below a dark
-        // floor every black reads the same and the step itself wins.
-        const double below = std::max(work[i] + work[i + 1] + work[i + 2] + work[i + 3], kDarkFloor);
-        phaseScore[std::size_t(i % kFrameLines)] += (work[i - 4] + work[i - 3] + work[i - 2] + work[i - 1]) / below;
+        phaseScore[std::size_t(i % kFrameLines)] += StepAt(work, i);
+        ++phaseSteps[std::size_t(i % kFrameLines)];
     }
-    // The first line of the search with the best phase; of equal phases the
-    // one met first.
-    double bestScore = 0;
+    // The best phase (of equal phases the one met first), and of its lines
+    // the one with the strongest step (of equal steps the first): the frame
+    // handed on is the clearest of its phase, not one of the noise that can
+    // lie in the middle third of a short pass.
+    double bestMean = 0;
     int winner = -1;
     for (int i = first; i < end && i < first + kFrameLines; ++i) {
-        if (phaseScore[std::size_t(i % kFrameLines)] > bestScore) {
-            bestScore = phaseScore[std::size_t(i % kFrameLines)];
+        const auto phase = std::size_t(i % kFrameLines);
+        if (phaseScore[phase] / phaseSteps[phase] > bestMean) {
+            bestMean = phaseScore[phase] / phaseSteps[phase];
             winner = i;
         }
     }
+    for (int i = winner + kFrameLines; winner >= 0 && i < end; i += kFrameLines)
+        if (StepAt(work, i) > StepAt(work, winner))
+            winner = i;
     const int start = winner < 0 ? -1 : winner - 64;
     if (start < 0 || Lines < start % kFrameLines + kFrameLines) {
         Flags |= aptNoTelemetry;
@@ -226,20 +361,19 @@ int TAPT::FindTelemetryFrame(int col, bool reuse)
 
 double TAPT::WedgeMean(int col, int line) const
 {
-    // The median of the wedge's line means (lines that exist), each word
-    // clamped to the grey scale.
-    double means[kWedgeLines];
-    int count = 0;
-    for (int i = line; i < line + kWedgeLines && i < Lines; ++i) {
+    // The line means (each word clamped to the grey scale) of the wedge and
+    // of the frame's worth of wedges around it, which give the noise.
+    const int from = StretchStart(line);
+    const int to = std::min(Lines, line + kFrameLines / 2);
+    std::vector<double> means;
+    for (int i = from; i < to; ++i) {
         const double* values = LineStore[i].get();
-        if (!values)
-            continue;
         double sum = 0;
-        for (int w = col; w < col + kTelemetryWords; ++w)
+        for (int w = col; values && w < col + kTelemetryWords; ++w)
             sum += Clamp(values[w], 0, 255);
-        means[count++] = sum / kTelemetryWords;
+        means.push_back(values ? sum / kTelemetryWords : std::nan(""));
     }
-    return Median(means, means + count);
+    return ReadWedge(means.data(), int(means.size()), line - from);
 }
 
 void TAPT::FlattenWedges(int col, int start)
@@ -252,16 +386,18 @@ void TAPT::FlattenWedges(int col, int start)
                 std::fill(values + col, values + col + kTelemetryWords, value);
     };
     // Every frame's wedges read once; of a part frame at the end, those
-    // that begin in the image.
+    // that begin in the image. The frame the search found is the reference
+    // where too few frames read as telemetry.
     const int phase = start % kFrameLines;
-    std::vector<std::array<double, 16>> frames;
+    std::vector<FrameWedges> frames;
     for (int p = phase; p < Lines; p += kFrameLines) {
-        std::array<double, 16> wedges{};
+        FrameWedges wedges{};
         for (int q = 0; q < 16 && p + kWedgeLines * q < Lines; ++q)
             wedges[std::size_t(q)] = WedgeMean(col, p + kWedgeLines * q);
         frames.push_back(wedges);
     }
-    SettleOnFrameMedians(frames, std::size_t((Lines - phase) / kFrameLines));
+    const auto whole = std::size_t((Lines - phase) / kFrameLines);
+    SettleOnReference(frames, whole, (start - phase) / kFrameLines);
     for (std::size_t f = 0; f < frames.size(); ++f) {
         const int p = phase + kFrameLines * int(f);
         for (int q = 0; q < 16 && p + kWedgeLines * q < Lines; ++q)
@@ -286,45 +422,44 @@ int TAPT::CalibrateChannel(int imageCol, bool identifyOnly)
     }
     const double* work = WorkColumn.get();
 
-    // One cubic per complete frame; a frame whose wedges give a singular fit
-    // borrows the cubic of the nearest fitted frame.
-    std::vector<std::array<double, 16>> raws;
+    // One cubic per complete frame. A frame that is no telemetry, or whose
+    // wedges give a singular fit, borrows the cubic of the nearest frame
+    // fitted. Without enough frames of telemetry for a reference, each frame
+    // is fitted as read.
+    std::vector<FrameWedges> raws;
     for (int p = FramePhase; p < Lines - kFrameLines; p += kFrameLines) {
-        std::array<double, 16> raw;
+        FrameWedges raw;
         for (int m = 0; m < 16; ++m)
-            raw[m] = WedgeOfWork(work, p + kWedgeLines * m, Lines);
+            raw[std::size_t(m)] = WedgeOfWork(work, p + kWedgeLines * m, Lines);
         raws.push_back(raw);
     }
-    SettleOnFrameMedians(raws, raws.size());
+    const std::vector<bool> telemetry = SettleOnReference(raws, raws.size(), -1);
+    const int frames = static_cast<int>(raws.size());
     std::vector<Cubic>& cubics = frameCubics_;
-    cubics.clear();
-    std::vector<bool> fitted;
-    for (const auto& raw : raws) {
-        Cubic cubic;
-        fitted.push_back(FitWedgeCubic(raw.data(), cubic));
-        cubics.push_back(cubic);
-    }
-    const int frames = static_cast<int>(cubics.size());
-    if (std::find(fitted.begin(), fitted.end(), true) == fitted.end())
-        return -1;  // no frame could be fitted: no telemetry
-    bool greyScale = false;
-    for (int p = FramePhase; p < Lines - kFrameLines && !greyScale; p += kFrameLines)
-        greyScale = IsGreyScale(work, p);
-    if (!greyScale)
-        return -1;  // no frame reads as telemetry: noise
-    for (int q = 0; q < frames; ++q) {
-        if (fitted[q])
-            continue;
+    cubics.assign(raws.size(), Cubic{});
+    std::vector<bool> fitted(raws.size(), false);
+    for (int q = 0; q < frames; ++q)
+        fitted[q] = telemetry[q] && FitWedgeCubic(raws[q].data(), cubics[q]);
+    // The fitted frame nearest to q (of two, the earlier), -1 with none.
+    auto nearestFitted = [&](int q) {
         int best = -1;
         for (int r = 0; r < frames; ++r)
             if (fitted[r] && (best < 0 || std::abs(r - q) < std::abs(best - q)))
                 best = r;
-        cubics[q] = cubics[best];
-    }
+        return best;
+    };
+    if (nearestFitted(0) < 0)
+        return -1;  // no frame reads as telemetry (noise) or none could be fitted
+    for (int q = 0; q < frames; ++q)
+        if (!fitted[q])
+            cubics[q] = cubics[nearestFitted(q)];
 
+    // The frame in the middle of the pass names the channel and gives the
+    // thermal wedges and space; where it is no telemetry, the fitted frame
+    // nearest to it.
     int id = -1;
-    const int middle = Lines / 256;
-    if (middle < frames) {
+    if (Lines / 256 < frames) {
+        const int middle = nearestFitted(Lines / 256);
         const auto& raw = raws[middle];
         const Cubic& cubic = cubics[middle];
         for (int m = 0; m < 16; ++m)
@@ -338,8 +473,8 @@ int TAPT::CalibrateChannel(int imageCol, bool identifyOnly)
             }
         }
         if (!identifyOnly) {
-            // Space is read as the median of the frame's lines that see it
-            // (bright enough), as the wedges are.
+            // Space is read from the frame's lines that see it (bright
+            // enough), as the wedges are.
             const int p = FramePhase + kFrameLines * middle;
             std::vector<double> spaceLines;
             for (int i = p; i < p + kFrameLines && i < Lines; ++i) {
@@ -352,7 +487,7 @@ int TAPT::CalibrateChannel(int imageCol, bool identifyOnly)
                 if (lineSum / 40 > 50)
                     spaceLines.push_back(lineSum / 40);
             }
-            SpaceMean = EvalCubic(cubic, Median(spaceLines.data(), spaceLines.data() + spaceLines.size()));
+            SpaceMean = EvalCubic(cubic, MeanNearMedian(spaceLines.data(), spaceLines.data() + spaceLines.size()));
         }
     }
     if (identifyOnly)

@@ -1,11 +1,16 @@
 #include "AptTestHelpers.h"
 #include "apt/APT.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <random>
 
 using apttest::CalibratedPass;
 using apttest::SceneKelvin;
+
+namespace {
+constexpr int kFrameRows = 128;
+}  // namespace
 
 TEST(APTTelemetry, CalibrationRecoversTheGreyScaleAndTemperatures)
 {
@@ -131,6 +136,30 @@ TEST(APTTelemetry, NoisyTelemetryStillGivesTheFrameAndTheChannels)
     }
 }
 
+TEST(APTTelemetry, TheFrameSearchFindsTheFrameStartAtEveryPhase)
+{
+    // The middle third the search reads is not a whole number of frames
+    // long, so some phases are met once more than the others there.
+    for (int lines : {384, 420, 512, 640, 900, 1200}) {
+        // A line's words depend only on its place in the frame: 128 rows
+        // give a pass of any length and phase.
+        const aptgen::PassSpec spec = CalibratedPass(kFrameRows);
+        TAPT frame;
+        apttest::FillLines(frame, spec);
+        for (int phase = 0; phase < kFrameRows; ++phase) {
+            TAPT apt;
+            apt.AllocLines(lines);
+            for (int i = 0; i < lines; ++i) {
+                const int row = ((i - phase + spec.frameOffset) % kFrameRows + kFrameRows) % kFrameRows;
+                std::copy_n(frame.LineStore[row].get(), aptgen::kWords, apt.LineStore[i].get());
+            }
+            const int start = apt.FindTelemetryFrame(995, false);
+            ASSERT_GE(start, 0) << lines << " lines, phase " << phase;
+            EXPECT_EQ(start % kFrameRows, phase) << lines << " lines";
+        }
+    }
+}
+
 TEST(APTTelemetry, ChannelTwoOnSideBOnlyForNoaa18)
 {
     aptgen::PassSpec spec = CalibratedPass(400);
@@ -174,6 +203,29 @@ TEST(APTTelemetry, FlatteningKeepsWedgesWithinFiveOfTheFramesMedian)
     EXPECT_EQ(apt.LineStore[549 + wedge5][1000], 140) << "5.01 away takes the median";
     EXPECT_EQ(apt.LineStore[549 + wedge6][1000], 155) << "exactly 5 away stays";
     EXPECT_EQ(apt.LineStore[677][1000], apt.LineStore[37][1000]) << "the part frame at the end is flattened too";
+}
+
+TEST(APTTelemetry, FramesOfNoiseNeitherSetNorMoveTheReference)
+{
+    TAPT apt;
+    const aptgen::PassSpec spec = CalibratedPass(600);
+    apttest::FillLines(apt, spec);
+    // Whole frames start at 37, 165, 293 and 421; the last two are receiver
+    // noise (the pass has faded), whose lines read around 30.
+    std::mt19937 random(7);
+    std::normal_distribution<double> hiss(30.0, 6.0);
+    for (int line = 293; line < 600; ++line) {
+        const double value = hiss(random);
+        std::fill(apt.LineStore[line].get() + 995, apt.LineStore[line].get() + 1040, value);
+    }
+    std::vector<double> noise;
+    for (int line = 293; line < 549; line += 8)
+        noise.push_back(apt.WedgeMean(995, line));
+    apt.FlattenWedges(995, 165);
+    for (int line = 37; line < 293; line += 8)
+        EXPECT_NEAR(apt.LineStore[line][1000], spec.gain(aptgen::LineWords(spec, line)[1000]), 1e-9) << "line " << line;
+    for (int line = 293, k = 0; line < 549; line += 8, ++k)
+        EXPECT_EQ(apt.LineStore[line][1000], noise[std::size_t(k)]) << "noise stays as read, line " << line;
 }
 
 TEST(APTTelemetry, SingularFitMeansNoTelemetryNotGarbage)

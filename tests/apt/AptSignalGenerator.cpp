@@ -72,12 +72,18 @@ std::vector<double> Synthesize(const PassSpec& spec)
         }
         const int word = int(wordPos - double(line) * kWords);
         double envelope = words[std::clamp(word, 0, kWords - 1)] * spec.amplitude;
-        for (const Span& span : spec.fades)
-            if (t >= span.startSeconds && t < span.endSeconds)
+        double hiss = 0;
+        for (const Span& span : spec.fades) {
+            if (t >= span.startSeconds && t < span.endSeconds) {
                 envelope *= span.gain;
+                hiss += span.hiss;
+            }
+        }
         double x = envelope * std::cos(phase);
         if (spec.noise > 0)
             x += spec.noise * gauss(random);
+        if (hiss > 0)
+            x += hiss * gauss(random);
         samples.push_back(std::clamp(x, -1.0, 1.0));
         const double clock = 1 + (spec.carrierOffsetHz + spec.carrierDriftHzPerSecond * t) / kCarrierHz;
         phase = std::fmod(phase + 2 * M_PI * kCarrierHz * clock * sampleSeconds, 2 * M_PI);

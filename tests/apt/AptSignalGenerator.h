@@ -20,7 +20,8 @@ constexpr int kFileRate = 11025;
 
 struct Span {
     double startSeconds, endSeconds;
-    double gain;  // 0 for a drop-out
+    double gain;       // 0 for a drop-out
+    double hiss = 0;   // standard deviation of noise added in the span: a receiver with no carrier hisses
 };
 
 struct PassSpec {

@@ -1,0 +1,105 @@
+// A pass seldom begins and ends clean: while the satellite is low the
+// receiver gives its hiss, or no signal at all comes through, for the first
+// or last minute or so. On a short pass those minutes are whole frames of
+// the few it has, and they must have no say in what the telemetry reads: the
+// pass keeps its telemetry, its channels and its temperatures, and the
+// recorder keeps its recording.
+#include "AptTestHelpers.h"
+#include "apt/APT.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct NoisyEndsCase {
+    const char* name;
+    int lines;
+    int frameOffset;
+    double noiseFirstSeconds, noiseLastSeconds;
+    bool hiss;  // the receiver hisses where there is no signal, or gives next to nothing
+};
+
+const NoisyEndsCase kCases[] = {
+    {"Lines400NoSignalOverTheLastMinute", 400, 37, 0, 60, false},
+    {"Lines400NoSignalOverTheLast90s", 400, 83, 0, 90, false},
+    {"Lines400HissOverTheFirstAndLastMinute", 400, 10, 60, 60, true},
+    {"Lines450NoSignalOverTheFirstAndLastMinute", 450, 10, 60, 60, false},
+    {"Lines512HissOverTheFirst45sAndTheLast90s", 512, 10, 45, 90, true},
+    {"Lines560NoSignalOverTheFirst45sAndTheLast90s", 560, 37, 45, 90, false},
+    {"Lines640HissOverTheFirst90s", 640, 37, 90, 0, true},
+    {"Lines640HissOverTheFirst90sAndTheLast45s", 640, 83, 90, 45, true},
+};
+
+void PrintTo(const NoisyEndsCase& c, std::ostream* out) { *out << c.name; }
+
+// The pass at 25 dB, with no carrier over its noisy ends.
+aptgen::PassSpec NoisyEndsPass(const NoisyEndsCase& c)
+{
+    aptgen::PassSpec spec = apttest::CalibratedPass(c.lines);
+    spec.frameOffset = c.frameOffset;
+    spec.noise = apttest::NoiseFor(spec, 25);
+    // A receiver's hiss is about as loud as the signal it gives otherwise.
+    const double hiss = c.hiss ? apttest::NoiseFor(spec, 0) : 0;
+    const double seconds = c.lines / 2.0;
+    if (c.noiseFirstSeconds > 0)
+        spec.fades.push_back({0, c.noiseFirstSeconds, 0, hiss});
+    if (c.noiseLastSeconds > 0)
+        spec.fades.push_back({seconds - c.noiseLastSeconds, seconds + 1, 0, hiss});
+    return spec;
+}
+
+// The mean error of channel B's temperatures over rows from..to-1.
+double MeanTemperatureError(const TAPT& apt, int from, int to)
+{
+    double error = 0;
+    int count = 0;
+    for (int row = from; row < to; row += 2) {
+        for (int word = 20; word < 890; word += 5) {
+            double grey, kelvin;
+            apt.GetTemperature(row, 1126 + word, grey, kelvin);
+            error += kelvin - apttest::SceneKelvin(word);
+            ++count;
+        }
+    }
+    return error / count;
+}
+
+class APTNoisyEnds : public testing::TestWithParam<NoisyEndsCase> {};
+
+TEST_P(APTNoisyEnds, AShortPassKeepsItsTelemetryChannelsAndTemperatures)
+{
+    const NoisyEndsCase& c = GetParam();
+    const QString path = apttest::WritePass(NoisyEndsPass(c), "noisy-ends.wav");
+    ASSERT_FALSE(path.isEmpty());
+    TAPT apt;
+    const int lines = apttest::DecodeFile(apt, path);
+    ASSERT_GT(lines, c.lines - 5);
+    apt.SpacecraftModel = scNOAA18;
+
+    apt.SaveImage(2);
+    ASSERT_TRUE(apt.CheckTelemetry(false)) << "the built image, as the log chooses its products";
+    EXPECT_EQ(apt.ChannelA, avhrrCh2);
+    EXPECT_EQ(apt.ChannelB, avhrrCh4);
+    apt.Calibrate();
+    ASSERT_TRUE(apt.Flags & aptThermalValid);
+    const int firstSignal = int(c.noiseFirstSeconds * 2) + 10;
+    const int lastSignal = std::min(lines, c.lines - int(c.noiseLastSeconds * 2)) - 10;
+    EXPECT_NEAR(MeanTemperatureError(apt, firstSignal, lastSignal), 0.0, 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, APTNoisyEnds, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<NoisyEndsCase>& info) { return info.param.name; });
+
+TEST(APTNoisyEndsRecorder, KeepsAPassWithoutSignalForItsFirst40Seconds)
+{
+    const QString path = apttest::WritePass(NoisyEndsPass({"", 420, 37, 40, 0, false}), "late-signal.wav");
+    TAPT apt;
+    ASSERT_GT(apttest::DecodeFile(apt, path), 415);
+    apt.SpacecraftModel = scNOAA18;
+    EXPECT_TRUE(apt.CheckTelemetry(true)) << "so \"Don't save poor quality waves\" keeps the recording";
+    EXPECT_EQ(apt.ChannelA, avhrrCh2);
+    EXPECT_EQ(apt.ChannelB, avhrrCh4);
+}
+
+}  // namespace
