@@ -195,15 +195,20 @@ using FrameWedges = std::array<double, 16>;
 // always settles on some line, even in pure noise, and a pass's ends are
 // often receiver noise or no signal at all: a frame that does not read as
 // this grey scale is no telemetry. Noise over a few of a frame's wedges reads
-// as a flat run there, never as the steps.
+// as a flat run there, never as the steps; only at the white end may the
+// steps flatten, where a sound card driven into clipping reads the brightest
+// wedges alike.
 bool IsGreyScale(const FrameWedges& wedges)
 {
     const double leastStep = (wedges[7] - wedges[0]) / 7 / 4;
     if (!(leastStep > 0))
         return false;
-    for (std::size_t m = 0; m < 7; ++m)
-        if (!(wedges[m + 1] - wedges[m] >= leastStep))
+    for (std::size_t m = 0; m < 7; ++m) {
+        const double step = wedges[m + 1] - wedges[m];
+        const bool white = wedges[m] >= wedges[7] - leastStep;
+        if (!(step >= leastStep || (white && step > -leastStep)))
             return false;
+    }
     return wedges[8] < wedges[7];
 }
 

@@ -160,6 +160,21 @@ TEST(APTTelemetry, TheFrameSearchFindsTheFrameStartAtEveryPhase)
     }
 }
 
+TEST(APTTelemetry, ASoundCardDrivenIntoClippingKeepsTheTelemetry)
+{
+    // Wedges 7 and 8 read the same: the loudest words are clipped.
+    aptgen::PassSpec spec = CalibratedPass(600);
+    spec.gain = [](double v) { return std::min(6 + 0.8 * v + 0.0004 * v * v, 200.0); };
+    TAPT apt;
+    apttest::FillLines(apt, spec);
+    apt.SpacecraftModel = scNOAA18;
+    EXPECT_TRUE(apt.CheckTelemetry(false)) << "the raw lines";
+    apt.SaveImage(2);
+    EXPECT_TRUE(apt.CheckTelemetry(false)) << "the built image";
+    EXPECT_EQ(apt.ChannelA, avhrrCh2);
+    EXPECT_EQ(apt.ChannelB, avhrrCh4);
+}
+
 TEST(APTTelemetry, ChannelTwoOnSideBOnlyForNoaa18)
 {
     aptgen::PassSpec spec = CalibratedPass(400);
