@@ -166,6 +166,11 @@ public:
     int FindTelemetryFrame(int col, bool reuse);
     void FlattenWedges(int col, int start);
     double WedgeMean(int col, int line) const;
+    // The telemetry means of lines from..to-1 of a column, NaN for a missing line.
+    std::vector<double> TelemetryLineMeans(int col, int from, int to) const;
+    // The raw value that reads as this grey level on the wedges of the frame
+    // in the middle of the pass; the grey level itself without a frame.
+    double RawOfGrey(double grey) const;
     int CalibrateChannel(int imageCol, bool identifyOnly);
     int IdentifyChannelA(bool identifyOnly);
     int IdentifyChannelB(bool identifyOnly);
@@ -235,7 +240,7 @@ public:
     int RowFill = 0;
     int InSyncCount = 0;
     double LastCorrelation = 0;
-    double SpaceMean = 0;
+    double SpaceMean = 0;  // the calibrated space view; NaN where no line of the frame saw space
     TThermalCal ThermalCal;
 
     // Failures the window shows in a message box (text, caption).

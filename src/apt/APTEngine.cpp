@@ -368,6 +368,9 @@ int TAPT::FindCropLine(bool fromStart)
 {
     if (Flags & aptNoTelemetry)
         return fromStart ? 0 : Lines;
+    // Space B reads brighter than grey 55 where the satellite is heard; on
+    // the telemetry's own scale, which the recording's level sets.
+    const double bright = RawOfGrey(55);
     const int examine = Lines / 3;
     int run = 0;
     int line = fromStart ? 0 : Lines;
@@ -378,7 +381,7 @@ int TAPT::FindCropLine(bool fromStart)
         if (values)
             for (int c = 1079; c <= 1125; ++c)
                 sum += values[c];
-        if (values && sum / 47 >= 55) {
+        if (values && sum / 47 >= bright) {
             if (++run == 6)
                 return fromStart ? line - 5 : line + 5;
         } else {

@@ -505,11 +505,11 @@ void TAPT::FindFrameAndCrop()
 {
     WorkColumn.reset();
     const int start = FindTelemetryFrame(995, false);
+    if (start >= 0)
+        FramePhase = start % 128;  // the crop reads the frame's wedges
     FirstLine = FindCropLine(true);
     LastLine = FindCropLine(false);
-    if (start >= 0) {
-        FramePhase = start % 128;
+    if (start >= 0)
         FirstLine = std::max(FirstLine, FramePhase);
-    }
     WorkColumn.reset();
 }

@@ -17,8 +17,9 @@ constexpr int kFrameLines = 128;
 constexpr int kWedgeLines = 8;
 constexpr int kTelemetryWords = 45;
 constexpr int kMinTelemetryLines = 192;
-// Four lines of the black wedge 9 read at least this much in the frame search.
-constexpr double kDarkFloor = 4 * 16.0;
+// In the frame search a line of the black wedge 9 reads at least this part
+// of the column's mean line: between black and wedge 1 at any recording level.
+constexpr double kDarkFloorOfMean = 0.2;
 
 // Calibrated values of wedges 1..9.
 constexpr double kReferenceWedges[9] = {31.07, 63.02, 94.96, 126.9, 158.86, 191.1, 228.62, 255, 0};
@@ -90,7 +91,8 @@ double Median(double* first, double* last)
     return (*std::max_element(first, upper) + *upper) / 2;
 }
 
-// A frame's wedge that strays more than this from the wedge's reference is
+// A frame's wedge that strays more than this many grey levels (on the
+// reference's own scale from black to white) from the wedge's reference is
 // taken as damaged and reads as the reference.
 constexpr double kWedgeTolerance = 5;
 // The standard deviation of normal noise over its median absolute deviation.
@@ -128,6 +130,33 @@ double MeanNearMedian(const double* first, const double* last)
     return MeanNear(first, last, median, std::max(kLeastNear, kNearDeviations * noise));
 }
 
+// The median of the lines of a stretch that are present (NaN: missing).
+double MedianOfPresent(const double* first, const double* last)
+{
+    double present[kWedgeLines];
+    int count = 0;
+    for (const double* v = first; v < last && count < kWedgeLines; ++v)
+        if (!std::isnan(*v))
+            present[count++] = *v;
+    return Median(present, present + count);
+}
+
+// The standard deviation of the line means of a stretch that begins where a
+// wedge begins (a missing line is NaN), each line against its own wedge's
+// median: neither a few shifted rows nor one wedge's eight lines mislead it.
+double LineNoise(const double* lines, int count)
+{
+    std::vector<double> deviations;
+    for (int first = 0; first < count; first += kWedgeLines) {
+        const int end = std::min(first + kWedgeLines, count);
+        const double median = MedianOfPresent(lines + first, lines + end);
+        for (int k = first; k < end; ++k)
+            if (!std::isnan(lines[k]))
+                deviations.push_back(std::fabs(lines[k] - median));
+    }
+    return kDeviationsPerMad * Median(deviations.data(), deviations.data() + deviations.size());
+}
+
 // One wedge read from the line means of a telemetry column: lines[0..count)
 // is a stretch that begins where a wedge begins (a frame's worth of wedges
 // around the one read; a missing line is NaN), and the wedge read begins at
@@ -135,35 +164,16 @@ double MeanNearMedian(const double* first, const double* last)
 // audio leaves a few rows read shifted until the line sync catches up: the
 // wedge is the mean of its lines near their median, as precise as a plain
 // mean where nothing is damaged and deaf to the shifted rows like a median.
-// The noise is read over the whole stretch, each line against its own
-// wedge's median, so that neither a few shifted rows nor one wedge's eight
-// lines can mislead it.
+// The noise is read over the whole stretch.
 double ReadWedge(const double* lines, int count, int wedge)
 {
-    std::vector<double> deviations;
-    double wedgeLines[kWedgeLines];
-    int wedgeCount = 0;
-    double wedgeMedian = 0;
-    for (int first = 0; first < count; first += kWedgeLines) {
-        int present = 0;
-        for (int k = first; k < std::min(first + kWedgeLines, count); ++k)
-            if (!std::isnan(lines[k]))
-                wedgeLines[present++] = lines[k];
-        const double median = Median(wedgeLines, wedgeLines + present);
-        for (int k = first; k < std::min(first + kWedgeLines, count); ++k)
-            if (!std::isnan(lines[k]))
-                deviations.push_back(std::fabs(lines[k] - median));
-        if (first == wedge) {
-            wedgeMedian = median;
-            wedgeCount = present;
-        }
-    }
-    if (wedgeCount == 0)
+    const double* first = lines + wedge;
+    const double* last = lines + std::min(wedge + kWedgeLines, count);
+    if (std::all_of(first, last, [](double v) { return std::isnan(v); }))
         return 0;
-    const double noise = kDeviationsPerMad * Median(deviations.data(), deviations.data() + deviations.size());
     // A missing line (NaN) is near nothing.
-    return MeanNear(lines + wedge, lines + std::min(wedge + kWedgeLines, count), wedgeMedian,
-                    std::max(kLeastNear, kNearDeviations * noise));
+    return MeanNear(first, last, MedianOfPresent(first, last),
+                    std::max(kLeastNear, kNearDeviations * LineNoise(lines, count)));
 }
 
 // The first line of the stretch that ReadWedge reads around the wedge that
@@ -181,35 +191,78 @@ double WedgeOfWork(const double* work, int first, int end)
 // The step into line i of the work column: its four lines before over its
 // four lines from i. The black wedge reads near 0, so noise alone can make
 // their sum tiny or negative and a line or two beside the step win; below a
-// dark floor every black reads the same and the step itself wins.
-double StepAt(const double* work, int i)
+// dark floor (of four lines) every black reads the same and the step itself wins.
+double StepAt(const double* work, int i, double darkFloor)
 {
-    const double below = std::max(work[i] + work[i + 1] + work[i + 2] + work[i + 3], kDarkFloor);
+    const double below = std::max(work[i] + work[i + 1] + work[i + 2] + work[i + 3], darkFloor);
     return (work[i - 4] + work[i - 3] + work[i - 2] + work[i - 1]) / below;
 }
 
 using FrameWedges = std::array<double, 16>;
 
-// Wedges 1..8 step up from dark to white, each step at least a quarter of
-// their mean step, and the black wedge 9 lies below wedge 8. The frame search
-// always settles on some line, even in pure noise, and a pass's ends are
-// often receiver noise or no signal at all: a frame that does not read as
-// this grey scale is no telemetry. Noise over a few of a frame's wedges reads
-// as a flat run there, never as the steps; only at the white end may the
-// steps flatten, where a sound card driven into clipping reads the brightest
-// wedges alike.
-bool IsGreyScale(const FrameWedges& wedges)
+// Two wedge readings of one level differ by up to this many standard
+// deviations of their difference through noise alone.
+constexpr double kAlikeDeviations = 4;
+// A noise gate or squelch in the audio path cuts the darkest wedges to
+// black; more than two cut leave too little of the grey scale to read.
+constexpr int kMostCutWedges = 2;
+// A sound card driven into clipping squeezes the brightest wedges into this
+// top part of the scale from black to white, their steps shrinking.
+constexpr double kSqueezedWhite = 0.15;
+// Between a gate's black and a clipped white a step rises by at least this
+// part of the mean step from black to white; a strong gamma (2.2) makes its
+// darkest steps about a quarter of it.
+constexpr double kLeastStepOfMean = 0.2;
+
+// What two wedges' readings of one level in a frame can differ by; the
+// floor keeps noise-free readings to the same rules.
+double AlikeWithin(const FrameWedges& wedges, double lineNoise)
 {
-    const double leastStep = (wedges[7] - wedges[0]) / 7 / 4;
-    if (!(leastStep > 0))
+    return std::max(kAlikeDeviations * std::sqrt(2.0 / kWedgeLines) * lineNoise, (wedges[7] - wedges[8]) / 256);
+}
+
+// The first wedges that read as the black wedge 9: a gate's cut.
+std::size_t WedgesAtBlack(const FrameWedges& wedges, double lineNoise)
+{
+    const double alike = AlikeWithin(wedges, lineNoise);
+    std::size_t m = 0;
+    while (m < 8 && wedges[m] <= wedges[8] + alike)
+        ++m;
+    return m;
+}
+
+// Wedges 1..8 climb from black to white as a grey scale does through any
+// monotone curve an audio chain bends it by (clipped, gated, a gamma or a
+// knee, at whatever level the sound card records): they never fall by more
+// than noise, the black wedge 9 lies well below white, only a gate's black
+// may hold the first wedges level and only a clipped white the last, and
+// between the two every step rises clearly, by more than noise and by a
+// good part of the mean step. The frame search always settles on some line,
+// even in pure noise, and a pass's ends are often receiver noise or no
+// signal at all: a frame that does not read as this grey scale is no
+// telemetry. Receiver noise over a few of a frame's wedges reads as a level
+// run that lies neither at black nor in the squeezed white. lineNoise is the
+// standard deviation of the frame's line means about their wedges.
+bool IsGreyScale(const FrameWedges& wedges, double lineNoise)
+{
+    const double black = wedges[8];
+    const double white = wedges[7];
+    const double span = white - black;
+    const double alike = AlikeWithin(wedges, lineNoise);
+    if (!(span > 8 * alike))
         return false;
-    for (std::size_t m = 0; m < 7; ++m) {
-        const double step = wedges[m + 1] - wedges[m];
-        const bool white = wedges[m] >= wedges[7] - leastStep;
-        if (!(step >= leastStep || (white && step > -leastStep)))
+    for (std::size_t m = 0; m < 7; ++m)
+        if (wedges[m + 1] < wedges[m] - alike)
             return false;
-    }
-    return wedges[8] < wedges[7];
+    std::size_t m = WedgesAtBlack(wedges, lineNoise);
+    const double squeezed = white - std::max(alike, kSqueezedWhite * span);
+    const double leastStep = std::max(alike, kLeastStepOfMean * span / 8);
+    if (m > kMostCutWedges || !(wedges[m] < squeezed))
+        return false;
+    for (; m < 7 && wedges[m] < squeezed; ++m)
+        if (!(wedges[m + 1] - wedges[m] > leastStep))
+            return false;
+    return true;
 }
 
 // A median of fewer frames than this can be led by one damaged frame.
@@ -219,66 +272,141 @@ constexpr std::ptrdiff_t kMinVotingFrames = 3;
 // reference; noise agrees with two or three by chance.
 constexpr int kAgreeingWedges = 8;
 
-// Each wedge's reference is its median over the frames whose wedges read as
-// a grey scale: no frame damaged by a drop-out sets or bends the others, and
-// frames of noise at the pass's ends have no say. Where too few frames read
-// so for a median, the fallback frame's own reading is the reference if it
-// reads so; otherwise there is none (false).
-bool FindReference(const std::vector<FrameWedges>& frames, const std::vector<bool>& greyScale, int fallback,
-                   FrameWedges& reference)
+// A frame's level against the reference: its wedges read as offset + gain
+// times the reference's, as the sound card's level, riding over the pass or
+// pumping, scales a frame. The gain is the median slope between two wedges
+// of clearly different reference (Theil-Sen), so a few damaged wedges do not
+// bend it.
+struct FrameLevel {
+    double offset = 0, gain = 1;
+    double Expected(const FrameWedges& reference, std::size_t m) const { return offset + gain * reference[m]; }
+};
+
+FrameLevel LevelAgainst(const FrameWedges& frame, const FrameWedges& reference)
 {
-    if (std::count(greyScale.begin(), greyScale.end(), true) >= kMinVotingFrames) {
+    const double apart = (reference[7] - reference[8]) / 16;
+    std::vector<double> slopes;
+    for (std::size_t i = 0; i < 16; ++i)
+        for (std::size_t j = i + 1; j < 16; ++j)
+            if (std::fabs(reference[j] - reference[i]) >= apart)
+                slopes.push_back((frame[j] - frame[i]) / (reference[j] - reference[i]));
+    FrameLevel level;
+    level.gain = Median(slopes.data(), slopes.data() + slopes.size());
+    std::array<double, 16> offsets;
+    for (std::size_t m = 0; m < 16; ++m)
+        offsets[m] = frame[m] - level.gain * reference[m];
+    level.offset = Median(offsets.data(), offsets.data() + offsets.size());
+    return level;
+}
+
+// The wedges as the frames that read as a grey scale read them together:
+// each wedge's median over them, at one level, that of the median of them
+// all, so that frames read at different levels give one frame's shape.
+// False with fewer than leastVoters such frames.
+bool VoteWedges(const std::vector<FrameWedges>& frames, const std::vector<bool>& greyScale,
+                std::ptrdiff_t leastVoters, FrameWedges& voted)
+{
+    std::vector<FrameWedges> voters;
+    for (std::size_t f = 0; f < frames.size(); ++f)
+        if (greyScale[f])
+            voters.push_back(frames[f]);
+    if (std::ptrdiff_t(voters.size()) < leastVoters)
+        return false;
+    auto medianOfVoters = [&] {
         std::vector<double> values;
         for (std::size_t m = 0; m < 16; ++m) {
             values.clear();
-            for (std::size_t f = 0; f < frames.size(); ++f)
-                if (greyScale[f])
-                    values.push_back(frames[f][m]);
-            reference[m] = Median(values.data(), values.data() + values.size());
+            for (const FrameWedges& frame : voters)
+                values.push_back(frame[m]);
+            voted[m] = Median(values.data(), values.data() + values.size());
         }
-        return true;
+    };
+    medianOfVoters();
+    const FrameWedges levels = voted;
+    for (FrameWedges& frame : voters) {
+        const FrameLevel level = LevelAgainst(frame, levels);
+        if (level.gain > 0)
+            for (double& v : frame)
+                v = (v - level.offset) / level.gain;
     }
-    if (fallback < 0 || std::size_t(fallback) >= frames.size() || !greyScale[std::size_t(fallback)])
-        return false;
-    reference = frames[std::size_t(fallback)];
+    medianOfVoters();
     return true;
 }
 
-// Holds the frames to their reference and returns which frames are
-// telemetry: the whole frames that read as a grey scale, and those that
-// agree with the reference in most wedges. Every frame of telemetry, and the
-// part frame at the end, is held to the reference; a whole frame that is no
-// telemetry stays as read, so that whoever reads the frames again (the
-// calibration reads the flattened image) still sees that it is none. Without
-// a reference every frame stays as read. The flattening does this to the
-// image, and the calibration to the unflattened lines (the recorder judges a
-// pass before its image is built).
-std::vector<bool> SettleOnReference(std::vector<FrameWedges>& frames, std::size_t wholeFrames, int fallback)
+// The frames held to a reference, and which of them are telemetry.
+struct SettledFrames {
+    std::vector<bool> telemetry;
+    bool hasReference = false;
+    FrameWedges reference{};
+};
+
+// Holds the frames to a reference and returns which frames are telemetry:
+// the whole frames that read as a grey scale, and those that agree with the
+// reference, at their own level, in most wedges. The reference is the vote
+// of the frames that read as a grey scale: no frame damaged by a drop-out
+// sets or bends the others, and frames of noise at the pass's ends have no
+// say. With too few of them for a vote and a fallback frame given, it is
+// the one of them that shows the most of its grey scale. Every frame of
+// telemetry is held to the reference at its own level, and the part frame
+// at the end at the level of the last frame of telemetry; a whole frame
+// that is no telemetry stays as read, so that whoever reads the frames
+// again (the calibration reads the flattened image) still sees that it is
+// none. Without a reference every frame stays as read. The flattening does
+// this to the image, and the calibration to the unflattened lines (the
+// recorder judges a pass before its image is built).
+SettledFrames SettleOnReference(std::vector<FrameWedges>& frames, const std::vector<double>& lineNoise,
+                                std::size_t wholeFrames, int fallback)
 {
-    std::vector<bool> telemetry(frames.size(), false);
+    SettledFrames settled;
+    std::vector<bool>& telemetry = settled.telemetry;
+    telemetry.assign(frames.size(), false);
     for (std::size_t f = 0; f < wholeFrames && f < frames.size(); ++f)
-        telemetry[f] = IsGreyScale(frames[f]);
-    FrameWedges reference;
-    if (!FindReference(frames, telemetry, fallback, reference))
-        return telemetry;
-    auto near = [&](const FrameWedges& frame, std::size_t m) {
-        return std::fabs(reference[m] - frame[m]) <= kWedgeTolerance;
-    };
+        telemetry[f] = IsGreyScale(frames[f], lineNoise[f]);
+    FrameWedges& reference = settled.reference;
+    settled.hasReference = VoteWedges(frames, telemetry, kMinVotingFrames, reference);
+    if (!settled.hasReference && fallback >= 0) {
+        // A gate cuts the dark wedges of every frame, the silence before a
+        // pass's signal begins those of one. Of equals, the fallback frame
+        // (the search's clearest step from white to black).
+        std::ptrdiff_t chosen = -1;
+        std::size_t fewestCut = 9;
+        for (std::size_t f = 0; f < wholeFrames && f < frames.size(); ++f) {
+            const std::size_t cut = telemetry[f] ? WedgesAtBlack(frames[f], lineNoise[f]) : 9;
+            if (cut < fewestCut || (cut == fewestCut && cut < 9 && f == std::size_t(fallback))) {
+                chosen = std::ptrdiff_t(f);
+                fewestCut = cut;
+            }
+        }
+        if (chosen >= 0) {
+            reference = frames[std::size_t(chosen)];
+            settled.hasReference = true;
+        }
+    }
+    if (!settled.hasReference)
+        return settled;
+    FrameLevel lastLevel;
     for (std::size_t f = 0; f < frames.size(); ++f) {
+        const FrameLevel level = f < wholeFrames ? LevelAgainst(frames[f], reference) : lastLevel;
+        const double tolerance = kWedgeTolerance / 255 * level.gain * (reference[7] - reference[8]);
+        auto near = [&](std::size_t m) { return std::fabs(level.Expected(reference, m) - frames[f][m]) <= tolerance; };
         if (f < wholeFrames && !telemetry[f]) {
             int agreeing = 0;
             for (std::size_t m = 0; m < 16; ++m)
-                agreeing += near(frames[f], m);
+                agreeing += near(m);
             telemetry[f] = agreeing >= kAgreeingWedges;
             if (!telemetry[f])
                 continue;
         }
         for (std::size_t m = 0; m < 16; ++m)
-            if (!near(frames[f], m))
-                frames[f][m] = reference[m];
+            if (!near(m))
+                frames[f][m] = level.Expected(reference, m);
+        lastLevel = level;
     }
-    return telemetry;
+    return settled;
 }
+
+// A line of the space view that calibrates darker than this grey sees no space.
+constexpr double kLeastSpaceGrey = 50;
 
 int ImageToTelemetryColumn(int imageCol) { return imageCol == 86 ? 995 : 2035; }
 int ImageToSpaceColumn(int imageCol) { return imageCol == 86 ? 39 : 1079; }
@@ -334,10 +462,18 @@ int TAPT::FindTelemetryFrame(int col, bool reuse)
     // than line 4 (short passes would otherwise read before the column).
     const int first = std::max(Lines / 3 - 64, 4);
     const int end = 2 * Lines / 3 - 64;
+    double sum = 0;
+    for (int i = first - 4; i < end + 4; ++i)
+        sum += work[i];
+    const double darkFloor = 4 * kDarkFloorOfMean * sum / (end - first + 8);
+    if (!(darkFloor > 0)) {  // no signal at all
+        Flags |= aptNoTelemetry;
+        return -1;
+    }
     std::array<double, kFrameLines> phaseScore{};
     std::array<int, kFrameLines> phaseSteps{};
     for (int i = first; i < end; ++i) {
-        phaseScore[std::size_t(i % kFrameLines)] += StepAt(work, i);
+        phaseScore[std::size_t(i % kFrameLines)] += StepAt(work, i, darkFloor);
         ++phaseSteps[std::size_t(i % kFrameLines)];
     }
     // The best phase (of equal phases the one met first), and of its lines
@@ -354,7 +490,7 @@ int TAPT::FindTelemetryFrame(int col, bool reuse)
         }
     }
     for (int i = winner + kFrameLines; winner >= 0 && i < end; i += kFrameLines)
-        if (StepAt(work, i) > StepAt(work, winner))
+        if (StepAt(work, i, darkFloor) > StepAt(work, winner, darkFloor))
             winner = i;
     const int start = winner < 0 ? -1 : winner - 64;
     if (start < 0 || Lines < start % kFrameLines + kFrameLines) {
@@ -366,10 +502,35 @@ int TAPT::FindTelemetryFrame(int col, bool reuse)
 
 double TAPT::WedgeMean(int col, int line) const
 {
-    // The line means (each word clamped to the grey scale) of the wedge and
-    // of the frame's worth of wedges around it, which give the noise.
+    // The wedge and the frame's worth of wedges around it, which give the noise.
     const int from = StretchStart(line);
-    const int to = std::min(Lines, line + kFrameLines / 2);
+    const std::vector<double> means = TelemetryLineMeans(col, from, std::min(Lines, line + kFrameLines / 2));
+    return ReadWedge(means.data(), int(means.size()), line - from);
+}
+
+double TAPT::RawOfGrey(double grey) const
+{
+    const int frames = FramePhase < 0 ? 0 : (Lines - FramePhase) / kFrameLines;
+    if (frames == 0)
+        return grey;
+    const int p = FramePhase + kFrameLines * std::min(Lines / 256, frames - 1);
+    // Black (wedge 9) and wedges 1..8, darkest first; between two of them
+    // the raw value moves linearly.
+    double lowGrey = kReferenceWedges[8];
+    double lowRaw = WedgeMean(995, p + kWedgeLines * 8);
+    for (int m = 0; m < 8; ++m) {
+        const double highRaw = WedgeMean(995, p + kWedgeLines * m);
+        if (grey <= kReferenceWedges[m] || m == 7)
+            return lowRaw + (grey - lowGrey) / (kReferenceWedges[m] - lowGrey) * (highRaw - lowRaw);
+        lowGrey = kReferenceWedges[m];
+        lowRaw = highRaw;
+    }
+    return grey;
+}
+
+std::vector<double> TAPT::TelemetryLineMeans(int col, int from, int to) const
+{
+    // Each word clamped to the grey scale; a missing line is NaN.
     std::vector<double> means;
     for (int i = from; i < to; ++i) {
         const double* values = LineStore[i].get();
@@ -378,7 +539,7 @@ double TAPT::WedgeMean(int col, int line) const
             sum += Clamp(values[w], 0, 255);
         means.push_back(values ? sum / kTelemetryWords : std::nan(""));
     }
-    return ReadWedge(means.data(), int(means.size()), line - from);
+    return means;
 }
 
 void TAPT::FlattenWedges(int col, int start)
@@ -391,18 +552,21 @@ void TAPT::FlattenWedges(int col, int start)
                 std::fill(values + col, values + col + kTelemetryWords, value);
     };
     // Every frame's wedges read once; of a part frame at the end, those
-    // that begin in the image. The frame the search found is the reference
-    // where too few frames read as telemetry.
+    // that begin in the image. Where too few frames read as telemetry to
+    // vote, the frame the search found is preferred as the reference.
     const int phase = start % kFrameLines;
     std::vector<FrameWedges> frames;
+    std::vector<double> noise;
     for (int p = phase; p < Lines; p += kFrameLines) {
         FrameWedges wedges{};
         for (int q = 0; q < 16 && p + kWedgeLines * q < Lines; ++q)
             wedges[std::size_t(q)] = WedgeMean(col, p + kWedgeLines * q);
         frames.push_back(wedges);
+        const std::vector<double> means = TelemetryLineMeans(col, p, std::min(Lines, p + kFrameLines));
+        noise.push_back(LineNoise(means.data(), int(means.size())));
     }
     const auto whole = std::size_t((Lines - phase) / kFrameLines);
-    SettleOnReference(frames, whole, (start - phase) / kFrameLines);
+    SettleOnReference(frames, noise, whole, (start - phase) / kFrameLines);
     for (std::size_t f = 0; f < frames.size(); ++f) {
         const int p = phase + kFrameLines * int(f);
         for (int q = 0; q < 16 && p + kWedgeLines * q < Lines; ++q)
@@ -432,13 +596,16 @@ int TAPT::CalibrateChannel(int imageCol, bool identifyOnly)
     // fitted. Without enough frames of telemetry for a reference, each frame
     // is fitted as read.
     std::vector<FrameWedges> raws;
+    std::vector<double> noise;
     for (int p = FramePhase; p < Lines - kFrameLines; p += kFrameLines) {
         FrameWedges raw;
         for (int m = 0; m < 16; ++m)
             raw[std::size_t(m)] = WedgeOfWork(work, p + kWedgeLines * m, Lines);
         raws.push_back(raw);
+        noise.push_back(LineNoise(work + p, kFrameLines));
     }
-    const std::vector<bool> telemetry = SettleOnReference(raws, raws.size(), -1);
+    const SettledFrames settled = SettleOnReference(raws, noise, raws.size(), -1);
+    const std::vector<bool>& telemetry = settled.telemetry;
     const int frames = static_cast<int>(raws.size());
     std::vector<Cubic>& cubics = frameCubics_;
     cubics.assign(raws.size(), Cubic{});
@@ -469,17 +636,22 @@ int TAPT::CalibrateChannel(int imageCol, bool identifyOnly)
         const Cubic& cubic = cubics[middle];
         for (int m = 0; m < 16; ++m)
             Wedges[m] = EvalCubic(cubic, raw[m]);
+        // The frames' vote names the channel where there is one: wedge 16
+        // ends a frame, 80 to 120 lines after wedges 1..6, and a level that
+        // moves over the pass moves it against them in any one frame.
+        const FrameWedges& named = settled.hasReference ? settled.reference : raw;
         double bestDistance = 10000;
         for (int m = 0; m < 6; ++m) {
-            const double distance = (raw[15] - raw[m]) * (raw[15] - raw[m]);
+            const double distance = (named[15] - named[m]) * (named[15] - named[m]);
             if (distance < bestDistance) {
                 bestDistance = distance;
                 id = m;
             }
         }
         if (!identifyOnly) {
-            // Space is read from the frame's lines that see it (bright
-            // enough), as the wedges are.
+            // Space is read from the frame's lines that see it: those that
+            // calibrate brighter than 50, as the wedges are read. Without
+            // one, space is unknown (NaN) and no thermal calibration holds.
             const int p = FramePhase + kFrameLines * middle;
             std::vector<double> spaceLines;
             for (int i = p; i < p + kFrameLines && i < Lines; ++i) {
@@ -489,10 +661,12 @@ int TAPT::CalibrateChannel(int imageCol, bool identifyOnly)
                 double lineSum = 0;
                 for (int w = scol + 3; w <= scol + 42; ++w)
                     lineSum += values[w];
-                if (lineSum / 40 > 50)
+                if (EvalCubic(cubic, lineSum / 40) > kLeastSpaceGrey)
                     spaceLines.push_back(lineSum / 40);
             }
-            SpaceMean = EvalCubic(cubic, MeanNearMedian(spaceLines.data(), spaceLines.data() + spaceLines.size()));
+            SpaceMean = spaceLines.empty()
+                            ? std::nan("")
+                            : EvalCubic(cubic, MeanNearMedian(spaceLines.data(), spaceLines.data() + spaceLines.size()));
         }
     }
     if (identifyOnly)
@@ -647,7 +821,8 @@ QString TAPT::GetChannelName(bool channelB)
 bool TAPT::SetupThermal()
 {
     Flags &= ~aptThermalValid;
-    if ((Flags & aptNoTelemetry) || ChannelB <= avhrrCh3A || SpacecraftModel < 0 || SpacecraftModel > 4)
+    if ((Flags & aptNoTelemetry) || ChannelB <= avhrrCh3A || SpacecraftModel < 0 || SpacecraftModel > 4 ||
+        std::isnan(SpaceMean))
         return false;
     // A band without coefficients (NOAA 12 channel 5) cannot be calibrated;
     // its formulas would only give NaN.

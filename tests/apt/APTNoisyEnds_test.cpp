@@ -49,22 +49,6 @@ aptgen::PassSpec NoisyEndsPass(const NoisyEndsCase& c)
     return spec;
 }
 
-// The mean error of channel B's temperatures over rows from..to-1.
-double MeanTemperatureError(const TAPT& apt, int from, int to)
-{
-    double error = 0;
-    int count = 0;
-    for (int row = from; row < to; row += 2) {
-        for (int word = 20; word < 890; word += 5) {
-            double grey, kelvin;
-            apt.GetTemperature(row, 1126 + word, grey, kelvin);
-            error += kelvin - apttest::SceneKelvin(word);
-            ++count;
-        }
-    }
-    return error / count;
-}
-
 class APTNoisyEnds : public testing::TestWithParam<NoisyEndsCase> {};
 
 TEST_P(APTNoisyEnds, AShortPassKeepsItsTelemetryChannelsAndTemperatures)
@@ -85,7 +69,7 @@ TEST_P(APTNoisyEnds, AShortPassKeepsItsTelemetryChannelsAndTemperatures)
     ASSERT_TRUE(apt.Flags & aptThermalValid);
     const int firstSignal = int(c.noiseFirstSeconds * 2) + 10;
     const int lastSignal = std::min(lines, c.lines - int(c.noiseLastSeconds * 2)) - 10;
-    EXPECT_NEAR(MeanTemperatureError(apt, firstSignal, lastSignal), 0.0, 1.0);
+    EXPECT_NEAR(apttest::MeanTemperatureError(apt, firstSignal, lastSignal), 0.0, 1.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, APTNoisyEnds, testing::ValuesIn(kCases),

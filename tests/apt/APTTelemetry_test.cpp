@@ -189,10 +189,13 @@ TEST(APTTelemetry, ChannelTwoOnSideBOnlyForNoaa18)
     }
 }
 
-TEST(APTTelemetry, FlatteningKeepsWedgesWithinFiveOfTheFramesMedian)
+TEST(APTTelemetry, FlatteningKeepsWedgesWithinFiveGreyLevelsOfTheFramesMedian)
 {
     TAPT apt;
-    apttest::FillLines(apt, CalibratedPass(700));
+    const aptgen::PassSpec spec = CalibratedPass(700);
+    apttest::FillLines(apt, spec);
+    // Five grey levels on this pass's own scale from black to white.
+    const double tolerance = 5 * (spec.gain(255) - spec.gain(0)) / 255;
     // Whole frames start at 37, 165, 293, 421 and 549; wedge 5 reads 140 in
     // most of them, and the frame the search started from is damaged.
     auto setWedge = [&](int first, double v) {
@@ -203,20 +206,20 @@ TEST(APTTelemetry, FlatteningKeepsWedgesWithinFiveOfTheFramesMedian)
     const int wedge5 = 8 * 4, wedge6 = 8 * 5;
     for (int frame : {37, 165, 421})
         setWedge(frame + wedge5, 140);
-    setWedge(293 + wedge5, 200);     // the frame handed to the flattening
-    setWedge(549 + wedge5, 145.01);  // 5.01 away from the median
+    setWedge(293 + wedge5, 200);                     // the frame handed to the flattening
+    setWedge(549 + wedge5, 140 + tolerance + 0.1);  // just beyond the tolerance
     for (int frame : {37, 165, 293, 421})
         setWedge(frame + wedge6, 150);
-    setWedge(549 + wedge6, 155);  // exactly 5 away
-    setWedge(677, 90);            // wedge 1 of the part frame at the end
+    setWedge(549 + wedge6, 150 + tolerance - 0.1);  // just within
+    setWedge(677, 90);                               // wedge 1 of the part frame at the end
     for (int line = 421 + wedge5; line < 421 + wedge5 + 3; ++line)
         std::fill(apt.LineStore[line].get() + 995, apt.LineStore[line].get() + 1040, 250.0);  // three rows read shifted
     EXPECT_EQ(apt.WedgeMean(995, 421 + wedge5), 140) << "a wedge is what most of its lines read";
     apt.FlattenWedges(995, 293);
     EXPECT_EQ(apt.LineStore[293 + wedge5][1000], 140) << "a damaged frame takes the median of all frames";
     EXPECT_EQ(apt.LineStore[165 + wedge5][1000], 140) << "and never gives its value to the others";
-    EXPECT_EQ(apt.LineStore[549 + wedge5][1000], 140) << "5.01 away takes the median";
-    EXPECT_EQ(apt.LineStore[549 + wedge6][1000], 155) << "exactly 5 away stays";
+    EXPECT_NEAR(apt.LineStore[549 + wedge5][1000], 140, 1e-9) << "beyond the tolerance takes the median";
+    EXPECT_NEAR(apt.LineStore[549 + wedge6][1000], 150 + tolerance - 0.1, 1e-9) << "within it stays";
     EXPECT_EQ(apt.LineStore[677][1000], apt.LineStore[37][1000]) << "the part frame at the end is flattened too";
 }
 
@@ -241,6 +244,20 @@ TEST(APTTelemetry, FramesOfNoiseNeitherSetNorMoveTheReference)
         EXPECT_NEAR(apt.LineStore[line][1000], spec.gain(aptgen::LineWords(spec, line)[1000]), 1e-9) << "line " << line;
     for (int line = 293, k = 0; line < 549; line += 8, ++k)
         EXPECT_EQ(apt.LineStore[line][1000], noise[std::size_t(k)]) << "noise stays as read, line " << line;
+}
+
+TEST(APTTelemetry, WhereNoLineSeesSpaceNoThermalCalibrationIsClaimed)
+{
+    // Space B reads as dark as the blackest wedge: the space view shows no
+    // cold space, and its temperature cannot be known.
+    aptgen::PassSpec spec = CalibratedPass(400);
+    spec.spaceB = 5;
+    TAPT apt;
+    apttest::FillLines(apt, spec);
+    apt.SpacecraftModel = scNOAA18;
+    apt.Calibrate();
+    EXPECT_EQ(apt.ChannelB, avhrrCh4);
+    EXPECT_FALSE(apt.Flags & aptThermalValid);
 }
 
 TEST(APTTelemetry, SingularFitMeansNoTelemetryNotGarbage)

@@ -47,6 +47,21 @@ struct Noaa18Channel4 {
 
 double SceneKelvin(int word) { return 230 + 70.0 * word / 908; }
 
+double MeanTemperatureError(const TAPT& apt, int from, int to)
+{
+    double error = 0;
+    int count = 0;
+    for (int row = from; row < to; row += 2) {
+        for (int word = 20; word < 890; word += 5) {
+            double grey, kelvin;
+            apt.GetTemperature(row, 1126 + word, grey, kelvin);
+            error += kelvin - SceneKelvin(word);
+            ++count;
+        }
+    }
+    return error / count;
+}
+
 aptgen::PassSpec CalibratedPass(int lines)
 {
     aptgen::PassSpec spec;

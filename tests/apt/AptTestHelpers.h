@@ -31,6 +31,9 @@ double NoiseFor(const aptgen::PassSpec& spec, double snrDb);
 aptgen::PassSpec CalibratedPass(int lines);
 // The scene temperature of a channel B video word (0..908).
 double SceneKelvin(int word);
+// The mean error of a calibrated CalibratedPass's channel B temperatures
+// over rows from..to-1.
+double MeanTemperatureError(const TAPT& apt, int from, int to);
 
 // Sync A high word pairs (4-5, 8-9, ..., 28-29) all above every low word of
 // the sync area: the row is aligned.
