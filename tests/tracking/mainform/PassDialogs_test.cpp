@@ -278,6 +278,71 @@ TEST(PassDialogs, TheSatellitesLeftOutCarryTheirReason)
     }
 }
 
+TEST(PassDialogs, ACloseAskedForDuringAnyFillOfTheOpeningClosesThemAndTheCommandReturns)
+{
+    PassBench bench;
+    if (!bench.loaded)
+        SKIP_MISSING("missing " << kElementFile);
+    struct Case {
+        const char* name;
+        QDialog* dialog;
+        std::function<bool()> filling;
+        std::function<void()> command;
+    };
+    const Case cases[] = {
+        // Two fills: the first satellite's passes, then all APT passes.
+        {"pass list", SatPassDlg, [] { return SatPassDlg->Filling(); }, [&] { bench.form->Passlist1Click(); }},
+        // The whole day across downlinks has overlaps: each row lets messages run.
+        {"overlaps", OverlapDlg, [] { return OverlapDlg->Filling(); },
+         [&] {
+             OverlapDlg->IncSysTime->setChecked(false);
+             OverlapDlg->CheckFreq->setChecked(false);
+             bench.form->PredictAPTfootprintowerlaps1Click();
+         }},
+    };
+    for (const Case& c : cases) {
+        // The close is asked for the n-th time the opening's fills let
+        // messages run, for every n until the opening ends before its n-th.
+        bool everyPointTried = false;
+        for (int n = 1; !everyPointTried; ++n) {
+            int seen = 0;
+            bool asked = false, stuck = false;
+            QElapsedTimer hiddenSince;
+            QTimer poll;  // fires once each time messages run
+            poll.setInterval(0);
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                const bool shown = c.dialog->isVisible(), filling = c.filling();
+                if (!asked && shown) {
+                    everyPointTried = !filling;  // shown and idle: the opening is over
+                    if (everyPointTried || ++seen == n) {
+                        asked = true;
+                        c.dialog->reject();
+                    }
+                    return;
+                }
+                // Closed, no fill left, yet the command still waits in exec.
+                if (!asked || shown || filling) {
+                    hiddenSince.invalidate();
+                } else if (!hiddenSince.isValid()) {
+                    hiddenSince.start();
+                } else if (hiddenSince.elapsed() > 10000) {
+                    stuck = true;
+                    poll.stop();
+                    c.dialog->show();  // only a hide ends exec's loop
+                    c.dialog->reject();
+                }
+            });
+            poll.start();
+            c.command();
+            poll.stop();
+            ASSERT_TRUE(asked) << c.name << " was never shown";
+            ASSERT_FALSE(stuck) << c.name << ": closed at message point " << n
+                                << " of its opening fills, the command never returned";
+            EXPECT_FALSE(c.dialog->isVisible()) << c.name << ", close at point " << n;
+        }
+    }
+}
+
 TEST(PassDialogs, NoneOpensWhileNoGroundStationIsKnown)
 {
     PassBench bench;
