@@ -75,15 +75,16 @@ struct PassBench {
         form->close();
         systime::SetClockSource({});
     }
-    // Runs command and, once dialog shows and ready() holds, check(), then
+    // Runs command and, once dialog is shown and ready() holds, check(), then
     // closes it. The dialogs fill themselves when shown, letting events run
     // meanwhile; a click during that fill would be ignored, so on a busy
-    // machine the check waits for it.
+    // machine the check waits for it. A timer may also fire before the
+    // dialog is shown, where a close would be lost.
     void WhileShown(QDialog* dialog, const std::function<void()>& command, const std::function<void()>& check,
                     const std::function<bool()>& ready = {})
     {
         std::function<void()> attempt = [&] {
-            if (ready && !ready()) {
+            if (!dialog->isVisible() || (ready && !ready())) {
                 QTimer::singleShot(20, attempt);
                 return;
             }
@@ -262,10 +263,12 @@ TEST(PassDialogs, TheSatellitesLeftOutCarryTheirReason)
         const char* name;
         QDialog* dialog;
         std::function<void()> command;
+        std::function<bool()> ready;
     };
     const Case cases[] = {
-        {"pass list", SatPassDlg, [&] { bench.form->Passlist1Click(); }},
-        {"overlaps", OverlapDlg, [&] { bench.form->PredictAPTfootprintowerlaps1Click(); }},
+        {"pass list", SatPassDlg, [&] { bench.form->Passlist1Click(); }, [] { return !SatPassDlg->Filling(); }},
+        {"overlaps", OverlapDlg, [&] { bench.form->PredictAPTfootprintowerlaps1Click(); },
+         [] { return !OverlapDlg->Filling(); }},
     };
     for (const Case& c : cases) {
         // Prepared elements with no status bits: only a status test that
@@ -273,7 +276,7 @@ TEST(PassDialogs, TheSatellitesLeftOutCarryTheirReason)
         for (int i = 0; i < bench.form->SatelliteList.Count; ++i)
             static_cast<TSat*>(bench.form->SatelliteList.Get(i))->PrepareElements();
         ASSERT_FALSE(geostationary->Flags & SatGeostationary);
-        bench.WhileShown(c.dialog, c.command, [] {});
+        bench.WhileShown(c.dialog, c.command, [] {}, c.ready);
         EXPECT_TRUE(geostationary->Flags & SatGeostationary) << c.name;
     }
 }
