@@ -6,6 +6,7 @@
 #include "platform/SystemTime.h"
 #include "shell/ui/MainForm.h"
 #include "support/ModalCatcher.h"
+#include "support/StuckModal.h"
 #include "support/TestEnv.h"
 #include "tracking/TrackingFixtures.h"
 #include "tracking/ui/OverlapDlg.h"
@@ -309,38 +310,25 @@ TEST(PassDialogs, ACloseAskedForDuringAnyFillOfTheOpeningClosesThemAndTheCommand
         bool everyPointTried = false;
         for (int n = 1; !everyPointTried; ++n) {
             int seen = 0;
-            bool asked = false, stuck = false;
-            QElapsedTimer hiddenSince;
+            bool asked = false;
             QTimer poll;  // fires once each time messages run
             poll.setInterval(0);
             QObject::connect(&poll, &QTimer::timeout, [&] {
-                const bool shown = c.dialog->isVisible(), filling = c.filling();
-                if (!asked && shown) {
-                    everyPointTried = !filling;  // shown and idle: the opening is over
-                    if (everyPointTried || ++seen == n) {
-                        asked = true;
-                        c.dialog->reject();
-                    }
+                if (asked || !c.dialog->isVisible())
                     return;
-                }
-                // Closed, no fill left, yet the command still waits in exec.
-                if (!asked || shown || filling) {
-                    hiddenSince.invalidate();
-                } else if (!hiddenSince.isValid()) {
-                    hiddenSince.start();
-                } else if (hiddenSince.elapsed() > 10000) {
-                    stuck = true;
-                    poll.stop();
-                    c.dialog->show();  // only a hide ends exec's loop
+                everyPointTried = !c.filling();  // shown and idle: the opening is over
+                if (everyPointTried || ++seen == n) {
+                    asked = true;
                     c.dialog->reject();
                 }
             });
+            StuckModal watch(c.dialog, asked, c.filling);
             poll.start();
             c.command();
             poll.stop();
             ASSERT_TRUE(asked) << c.name << " was never shown";
-            ASSERT_FALSE(stuck) << c.name << ": closed at message point " << n
-                                << " of its opening fills, the command never returned";
+            ASSERT_FALSE(watch.Stuck) << c.name << ": closed at message point " << n
+                                      << " of its opening fills, the command never returned";
             EXPECT_FALSE(c.dialog->isVisible()) << c.name << ", close at point " << n;
         }
     }
