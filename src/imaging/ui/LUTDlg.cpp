@@ -191,7 +191,21 @@ QString TLUTDlg::RowFileName(int view) const
 void TLUTDlg::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    showing_ = true;
     FormShow();
+    showing_ = false;
+}
+
+void TLUTDlg::done(int result)
+{
+    // FormShow lets messages run before exec's loop exists: a close asked for
+    // then would hide the dialog early and exec would wait for ever. It is
+    // posted until it reaches that loop.
+    if (showing_) {
+        QMetaObject::invokeMethod(this, [this, result] { done(result); }, Qt::QueuedConnection);
+        return;
+    }
+    QDialog::done(result);
 }
 
 void TLUTDlg::FormShow()

@@ -64,6 +64,7 @@ public:
     void EditLUTBtnClick(QObject* sender);
     void LUTFileMouseMove(QObject* sender);
     void SpeedBtnMouseMove(QObject* sender);
+    void done(int result) override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -76,6 +77,7 @@ private:
     QLineEdit* Edit(int tag) const;
     void ShowTable(const QString& path);
 
+    bool showing_ = false;  // inside showEvent: a close waits for exec's loop
     mutable std::mutex rowsLock_;
     QStringList rows_;  // the rows' texts, for RowFileName
 };

@@ -46,9 +46,24 @@ void TAPTSatDlg::showEvent(QShowEvent* event)
     DownlinkCb->setCurrentIndex(-1);
     DownlinkCb->setEditText(QString());
     GroupCbChange();
-    if (LastModifiedLabel->text() != "N/A" && SatStatGrid->rowCount() <= 1)
+    if (LastModifiedLabel->text() != "N/A" && SatStatGrid->rowCount() <= 1) {
+        showing_ = true;
         ApplyStatusBtn->setEnabled(ReadStatusPage(2));
+        showing_ = false;
+    }
     Changed = false;
+}
+
+void TAPTSatDlg::done(int result)
+{
+    // Reading the saved page lets messages run before exec's loop exists: a
+    // close asked for then would hide the dialog early and exec would wait
+    // for ever. It is posted until it reaches that loop.
+    if (showing_) {
+        QMetaObject::invokeMethod(this, [this, result] { done(result); }, Qt::QueuedConnection);
+        return;
+    }
+    QDialog::done(result);
 }
 
 // --- the satellite list --------------------------------------------------------------

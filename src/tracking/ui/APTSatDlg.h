@@ -75,6 +75,7 @@ public:
     TStatusGrid GridRows() const;
     // Draws one cell of the grid; row 0 is the header.
     void SatStatGridDrawCell(QPainter* painter, int col, int row, const QRect& rect);
+    void done(int result) override;
 
 protected:
     void showEvent(QShowEvent* event) override;  // FormShow
@@ -92,6 +93,7 @@ private:
     bool documentReceived_ = false;            // the reply that ended the request brought a document
     QString streamFailure_;                    // why the page could not be written, "" when it could
     bool filling_ = false;                     // SatList is being filled: its check changes are not the user's
+    bool showing_ = false;                     // inside showEvent: a close waits for exec's loop
 };
 
 // The dialog of the running program (null before it is made).

@@ -147,8 +147,11 @@ void TSatPassDlg::CloseIfRequested()
         return;
     closeRequested_ = false;
     // Queued: a close asked for while the dialog was still being shown must
-    // reach its modal loop.
-    QMetaObject::invokeMethod(this, [this] { QDialog::reject(); }, Qt::QueuedConnection);
+    // reach its modal loop. Through reject(): when it lands in the messages
+    // that a later fill of the same showing lets run, it waits for that fill
+    // too, or the dialog would hide before exec's loop exists and exec would
+    // wait for ever.
+    QMetaObject::invokeMethod(this, [this] { reject(); }, Qt::QueuedConnection);
 }
 
 void TSatPassDlg::reject()

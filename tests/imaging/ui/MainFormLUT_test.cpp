@@ -1,8 +1,10 @@
 #include "MainFormFixture.h"
 #include "ModalAnswer.h"
 #include "imaging/ui/LUTDlg.h"
+#include "support/StuckModal.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLineEdit>
 #include <gtest/gtest.h>
 
@@ -43,4 +45,23 @@ TEST(MainFormLUT, TheChooserTakesTheLowTemperatureOnOKHeldToItsRange)
         EXPECT_EQ(form->ActiveWindow, form.get()) << c.name;
         EXPECT_EQ(form->Settings->LowTempValue, c.ok ? c.expected : before) << c.name;
     }
+}
+
+TEST(MainFormLUT, ACloseAskedForWhileTheChooserOpensClosesItAndTheCommandReturns)
+{
+    auto form = MakeMainForm();
+    TLUTDlg chooser(form.get());
+    // The first messages to run are those the chooser lets run while it is
+    // shown: visible, but not yet the modal window.
+    bool asked = false, whileOpening = false;
+    QTimer::singleShot(0, &chooser, [&] {
+        asked = true;
+        whileOpening = chooser.isVisible() && QApplication::activeModalWidget() != &chooser;
+        chooser.reject();
+    });
+    StuckModal watch(&chooser, asked);
+    form->ColorLookupTables1->trigger();
+    EXPECT_TRUE(whileOpening);
+    EXPECT_FALSE(watch.Stuck) << "closed while it opened, the command never returned";
+    EXPECT_FALSE(chooser.isVisible());
 }

@@ -2,14 +2,18 @@
 // hand-over of the catalogue, and a change saved to "sattrack.db" with the
 // tracker choosing again.
 #include "support/ModalSteps.h"
+#include "support/StuckModal.h"
 #include "tracking/mainform/TrackerBench.h"
 #include "tracking/ui/APTSatDlg.h"
 #include "support/TestEnv.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QListWidget>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace trackingfixtures;
@@ -86,3 +90,25 @@ TEST(ActiveSatsCommand, NothingIsSavedWithoutAChangeAndRecordingRefusesTheDialog
 }
 
 }  // namespace
+
+TEST(ActiveSatsCommand, ACloseAskedForWhileTheDialogOpensClosesItAndTheCommandReturns)
+{
+    TrackerBench bench({"NOAA 15"});
+    if (!bench.loaded)
+        SKIP_MISSING("missing " << kElementFile);
+    // A page downloaded before and an empty status grid: the showing reads
+    // the saved copy and lets messages run first, while the dialog is
+    // visible but not yet the modal window.
+    APTSatDlg->LastModifiedLabel->setText("Mon, 01 Nov 2021 06:00:00 GMT");
+    bool asked = false, whileOpening = false;
+    QTimer::singleShot(0, APTSatDlg, [&] {
+        asked = true;
+        whileOpening = APTSatDlg->isVisible() && QApplication::activeModalWidget() != APTSatDlg;
+        APTSatDlg->reject();
+    });
+    StuckModal watch(APTSatDlg, asked);
+    Item(*bench.form)->trigger();
+    EXPECT_TRUE(whileOpening);
+    EXPECT_FALSE(watch.Stuck) << "closed while it opened, the command never returned";
+    EXPECT_FALSE(APTSatDlg->isVisible());
+}

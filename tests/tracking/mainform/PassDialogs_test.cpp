@@ -6,6 +6,7 @@
 #include "platform/SystemTime.h"
 #include "shell/ui/MainForm.h"
 #include "support/ModalCatcher.h"
+#include "support/StuckModal.h"
 #include "support/TestEnv.h"
 #include "tracking/TrackingFixtures.h"
 #include "tracking/ui/OverlapDlg.h"
@@ -75,15 +76,16 @@ struct PassBench {
         form->close();
         systime::SetClockSource({});
     }
-    // Runs command and, once dialog shows and ready() holds, check(), then
+    // Runs command and, once dialog is shown and ready() holds, check(), then
     // closes it. The dialogs fill themselves when shown, letting events run
     // meanwhile; a click during that fill would be ignored, so on a busy
-    // machine the check waits for it.
+    // machine the check waits for it. A timer may also fire before the
+    // dialog is shown, where a close would be lost.
     void WhileShown(QDialog* dialog, const std::function<void()>& command, const std::function<void()>& check,
                     const std::function<bool()>& ready = {})
     {
         std::function<void()> attempt = [&] {
-            if (ready && !ready()) {
+            if (!dialog->isVisible() || (ready && !ready())) {
                 QTimer::singleShot(20, attempt);
                 return;
             }
@@ -262,10 +264,12 @@ TEST(PassDialogs, TheSatellitesLeftOutCarryTheirReason)
         const char* name;
         QDialog* dialog;
         std::function<void()> command;
+        std::function<bool()> ready;
     };
     const Case cases[] = {
-        {"pass list", SatPassDlg, [&] { bench.form->Passlist1Click(); }},
-        {"overlaps", OverlapDlg, [&] { bench.form->PredictAPTfootprintowerlaps1Click(); }},
+        {"pass list", SatPassDlg, [&] { bench.form->Passlist1Click(); }, [] { return !SatPassDlg->Filling(); }},
+        {"overlaps", OverlapDlg, [&] { bench.form->PredictAPTfootprintowerlaps1Click(); },
+         [] { return !OverlapDlg->Filling(); }},
     };
     for (const Case& c : cases) {
         // Prepared elements with no status bits: only a status test that
@@ -273,8 +277,60 @@ TEST(PassDialogs, TheSatellitesLeftOutCarryTheirReason)
         for (int i = 0; i < bench.form->SatelliteList.Count; ++i)
             static_cast<TSat*>(bench.form->SatelliteList.Get(i))->PrepareElements();
         ASSERT_FALSE(geostationary->Flags & SatGeostationary);
-        bench.WhileShown(c.dialog, c.command, [] {});
+        bench.WhileShown(c.dialog, c.command, [] {}, c.ready);
         EXPECT_TRUE(geostationary->Flags & SatGeostationary) << c.name;
+    }
+}
+
+TEST(PassDialogs, ACloseAskedForDuringAnyFillOfTheOpeningClosesThemAndTheCommandReturns)
+{
+    PassBench bench;
+    if (!bench.loaded)
+        SKIP_MISSING("missing " << kElementFile);
+    struct Case {
+        const char* name;
+        QDialog* dialog;
+        std::function<bool()> filling;
+        std::function<void()> command;
+    };
+    const Case cases[] = {
+        // Two fills: the first satellite's passes, then all APT passes.
+        {"pass list", SatPassDlg, [] { return SatPassDlg->Filling(); }, [&] { bench.form->Passlist1Click(); }},
+        // The whole day across downlinks has overlaps: each row lets messages run.
+        {"overlaps", OverlapDlg, [] { return OverlapDlg->Filling(); },
+         [&] {
+             OverlapDlg->IncSysTime->setChecked(false);
+             OverlapDlg->CheckFreq->setChecked(false);
+             bench.form->PredictAPTfootprintowerlaps1Click();
+         }},
+    };
+    for (const Case& c : cases) {
+        // The close is asked for the n-th time the opening's fills let
+        // messages run, for every n until the opening ends before its n-th.
+        bool everyPointTried = false;
+        for (int n = 1; !everyPointTried; ++n) {
+            int seen = 0;
+            bool asked = false;
+            QTimer poll;  // fires once each time messages run
+            poll.setInterval(0);
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                if (asked || !c.dialog->isVisible())
+                    return;
+                everyPointTried = !c.filling();  // shown and idle: the opening is over
+                if (everyPointTried || ++seen == n) {
+                    asked = true;
+                    c.dialog->reject();
+                }
+            });
+            StuckModal watch(c.dialog, asked, c.filling);
+            poll.start();
+            c.command();
+            poll.stop();
+            ASSERT_TRUE(asked) << c.name << " was never shown";
+            ASSERT_FALSE(watch.Stuck) << c.name << ": closed at message point " << n
+                                      << " of its opening fills, the command never returned";
+            EXPECT_FALSE(c.dialog->isVisible()) << c.name << ", close at point " << n;
+        }
     }
 }
 

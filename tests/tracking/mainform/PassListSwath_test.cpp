@@ -56,9 +56,10 @@ TEST(PassListSwath, ShowsTheChosenPassAndFollowsTheClickedRows)
     double shownAOS = 0, followedAOS = 0, firstAOS = 0, secondAOS = 0;
     QStringList errors;
     // The list fills itself when shown, letting events run meanwhile; a click
-    // during that fill is ignored, so on a busy machine the steps wait for it.
+    // during that fill is ignored, so on a busy machine the steps wait for it,
+    // and for the showing itself.
     std::function<void()> steps = [&] {
-        if (SatPassDlg->Filling()) {
+        if (!SatPassDlg->isVisible() || SatPassDlg->Filling()) {
             QTimer::singleShot(20, steps);
             return;
         }
