@@ -38,8 +38,10 @@ void TMainForm::Passlist1Click()
     SatPassDlg->Station = &Station;
     SatPassDlg->ShowSwath = [this](TSat* sat) { ShowPassSwath(sat); };
     SatPassDlg->SwathVisible = [] { return SwathForm && SwathForm->isVisible(); };
-    FillGroupCombo(SatPassDlg->GroupCb);
+    // Before the group list: filling it lists the satellites of the group,
+    // and those of the last opening may have been freed since.
     SatPassDlg->Satellites = PredictableSatellites(SatelliteList, Station);
+    FillGroupCombo(SatPassDlg->GroupCb);
     if (SatPassDlg->Satellites.isEmpty()) {
         ShowInfo("You need to download satellites...", "No satellite pass found over you!");
         return;

@@ -2,6 +2,7 @@
 // 2021 weather sets, against the skyfield reference passes over Berlin
 // (tests/data/orbit/noaa_passes.txt), with the program's clock set to
 // 1 November 2021.
+#include "orbit/Catalogue.h"
 #include "orbit/Sat.h"
 #include "platform/SystemTime.h"
 #include "shell/ui/MainForm.h"
@@ -332,6 +333,28 @@ TEST(PassDialogs, ACloseAskedForDuringAnyFillOfTheOpeningClosesThemAndTheCommand
             EXPECT_FALSE(c.dialog->isVisible()) << c.name << ", close at point " << n;
         }
     }
+}
+
+TEST(PassList, OpensAgainAfterTheCatalogueWasLoadedAnew)
+{
+    // Throwing away the satellite organizer's changes loads the catalogue
+    // anew: the list must not read the satellites of its last opening.
+    PassBench bench;
+    if (!bench.loaded)
+        SKIP_MISSING("missing " << kElementFile);
+    const auto ready = [] { return !SatPassDlg->Filling(); };
+    bench.WhileShown(SatPassDlg, [&] { bench.form->Passlist1Click(); }, [] {}, ready);
+    FreeSatellites(bench.form->SatelliteList);
+    ASSERT_TRUE(LoadWeatherCatalogue(bench.form->SatelliteList));
+    int listed = 0;
+    bench.WhileShown(SatPassDlg, [&] { bench.form->Passlist1Click(); }, [&] {
+        for (int row = 0; row < SatPassDlg->SatList->count(); ++row) {
+            auto* sat = static_cast<TSat*>(SatPassDlg->SatList->item(row)->data(Qt::UserRole).value<void*>());
+            EXPECT_GE(bench.form->SatelliteList.IndexOf(sat), 0) << "row " << row;
+            ++listed;
+        }
+    }, ready);
+    EXPECT_GT(listed, 0);
 }
 
 TEST(PassDialogs, NoneOpensWhileNoGroundStationIsKnown)
