@@ -342,17 +342,19 @@ struct SettledFrames {
 
 // Holds the frames to a reference and returns which frames are telemetry:
 // the whole frames that read as a grey scale, and those that agree with the
-// reference, at their own level, in most wedges. The reference is the vote
-// of the frames that read as a grey scale: no frame damaged by a drop-out
-// sets or bends the others, and frames of noise at the pass's ends have no
-// say. With too few of them for a vote and a fallback frame given, it is
-// the one of them that shows the most of its grey scale. Every frame of
-// telemetry is held to the reference at its own level, and the part frame
-// at the end at the level of the last frame of telemetry; a whole frame
-// that is no telemetry stays as read, so that whoever reads the frames
-// again (the calibration reads the flattened image) still sees that it is
-// none. Without a reference every frame stays as read. The flattening does
-// this to the image, and the calibration to the unflattened lines (the
+// reference in most wedges. The reference is the vote of the frames that
+// read as a grey scale: no frame damaged by a drop-out sets or bends the
+// others, and frames of noise at the pass's ends have no say. With too few
+// of them for a vote and a fallback frame given, it is the one of them that
+// shows the most of its grey scale. A frame that reads as a grey scale is
+// held to the reference at its own level (a level that rides or pumps over
+// the pass scales it), one that only agrees with it at the reference's
+// level (its damage would bend a fit of its level), and the part frame at
+// the end at the level of the last frame that reads as a grey scale. A
+// whole frame that is no telemetry stays as read, so that whoever reads the
+// frames again (the calibration reads the flattened image) still sees that
+// it is none. Without a reference every frame stays as read. The flattening
+// does this to the image, and the calibration to the unflattened lines (the
 // recorder judges a pass before its image is built).
 SettledFrames SettleOnReference(std::vector<FrameWedges>& frames, const std::vector<double>& lineNoise,
                                 std::size_t wholeFrames, int fallback)
@@ -386,7 +388,10 @@ SettledFrames SettleOnReference(std::vector<FrameWedges>& frames, const std::vec
         return settled;
     FrameLevel lastLevel;
     for (std::size_t f = 0; f < frames.size(); ++f) {
-        const FrameLevel level = f < wholeFrames ? LevelAgainst(frames[f], reference) : lastLevel;
+        const bool greyScale = f < wholeFrames && telemetry[f];
+        FrameLevel level = lastLevel;  // the part frame at the end
+        if (f < wholeFrames)
+            level = greyScale ? LevelAgainst(frames[f], reference) : FrameLevel{};
         const double tolerance = kWedgeTolerance / 255 * level.gain * (reference[7] - reference[8]);
         auto near = [&](std::size_t m) { return std::fabs(level.Expected(reference, m) - frames[f][m]) <= tolerance; };
         if (f < wholeFrames && !telemetry[f]) {
@@ -400,7 +405,8 @@ SettledFrames SettleOnReference(std::vector<FrameWedges>& frames, const std::vec
         for (std::size_t m = 0; m < 16; ++m)
             if (!near(m))
                 frames[f][m] = level.Expected(reference, m);
-        lastLevel = level;
+        if (greyScale)
+            lastLevel = level;
     }
     return settled;
 }
@@ -612,26 +618,35 @@ int TAPT::CalibrateChannel(int imageCol, bool identifyOnly)
     std::vector<bool> fitted(raws.size(), false);
     for (int q = 0; q < frames; ++q)
         fitted[q] = telemetry[q] && FitWedgeCubic(raws[q].data(), cubics[q]);
-    // The fitted frame nearest to q (of two, the earlier), -1 with none.
-    auto nearestFitted = [&](int q) {
+    std::vector<std::size_t> atBlack(raws.size());
+    for (int q = 0; q < frames; ++q)
+        atBlack[q] = WedgesAtBlack(raws[q], noise[q]);
+    // The fitted frame nearest to q (of two, the earlier) of those whose
+    // first wedges read as black no more than most, -1 with none.
+    auto nearestFitted = [&](int q, std::size_t mostAtBlack) {
         int best = -1;
         for (int r = 0; r < frames; ++r)
-            if (fitted[r] && (best < 0 || std::abs(r - q) < std::abs(best - q)))
+            if (fitted[r] && atBlack[r] <= mostAtBlack && (best < 0 || std::abs(r - q) < std::abs(best - q)))
                 best = r;
         return best;
     };
-    if (nearestFitted(0) < 0)
+    if (nearestFitted(0, 8) < 0)
         return -1;  // no frame reads as telemetry (noise) or none could be fitted
     for (int q = 0; q < frames; ++q)
         if (!fitted[q])
-            cubics[q] = cubics[nearestFitted(q)];
+            cubics[q] = cubics[nearestFitted(q, 8)];
 
     // The frame in the middle of the pass names the channel and gives the
-    // thermal wedges and space; where it is no telemetry, the fitted frame
-    // nearest to it.
+    // thermal wedges and space; where it is no telemetry, or the silence
+    // before a pass's signal begins took more of its darkest wedges than of
+    // another's, the fitted frame nearest to it of those that show the most.
     int id = -1;
     if (Lines / 256 < frames) {
-        const int middle = nearestFitted(Lines / 256);
+        std::size_t fewestAtBlack = 8;
+        for (int q = 0; q < frames; ++q)
+            if (fitted[q])
+                fewestAtBlack = std::min(fewestAtBlack, atBlack[q]);
+        const int middle = nearestFitted(Lines / 256, fewestAtBlack);
         const auto& raw = raws[middle];
         const Cubic& cubic = cubics[middle];
         for (int m = 0; m < 16; ++m)
