@@ -75,15 +75,20 @@ TEST_P(APTNoisyEnds, AShortPassKeepsItsTelemetryChannelsAndTemperatures)
 INSTANTIATE_TEST_SUITE_P(Cases, APTNoisyEnds, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<NoisyEndsCase>& info) { return info.param.name; });
 
-TEST(APTNoisyEndsRecorder, KeepsAPassWithoutSignalForItsFirst40Seconds)
+TEST(APTNoisyEndsRecorder, KeepsAPassWithoutSignalAtItsStartAndNamesItsChannels)
 {
-    const QString path = apttest::WritePass(NoisyEndsPass({"", 420, 37, 40, 0, false}), "late-signal.wav");
-    TAPT apt;
-    ASSERT_GT(apttest::DecodeFile(apt, path), 415);
-    apt.SpacecraftModel = scNOAA18;
-    EXPECT_TRUE(apt.CheckTelemetry(true)) << "so \"Don't save poor quality waves\" keeps the recording";
-    EXPECT_EQ(apt.ChannelA, avhrrCh2);
-    EXPECT_EQ(apt.ChannelB, avhrrCh4);
+    // The silence takes the darkest wedges of the frame in which the signal
+    // begins: that frame must not name the channels.
+    for (const NoisyEndsCase& c : {NoisyEndsCase{"40 s", 420, 37, 40, 0, false},
+                                   NoisyEndsCase{"90 s", 512, 37, 90, 0, false}}) {
+        const QString path = apttest::WritePass(NoisyEndsPass(c), "late-signal.wav");
+        TAPT apt;
+        ASSERT_GT(apttest::DecodeFile(apt, path), c.lines - 5) << c.name;
+        apt.SpacecraftModel = scNOAA18;
+        EXPECT_TRUE(apt.CheckTelemetry(true)) << c.name << ": so \"Don't save poor quality waves\" keeps the recording";
+        EXPECT_EQ(apt.ChannelA, avhrrCh2) << c.name;
+        EXPECT_EQ(apt.ChannelB, avhrrCh4) << c.name;
+    }
 }
 
 }  // namespace
