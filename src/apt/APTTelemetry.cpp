@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <new>
 #include <vector>
 
@@ -335,6 +336,7 @@ bool VoteWedges(const std::vector<FrameWedges>& frames, const std::vector<bool>&
 
 // The frames held to a reference, and which of them are telemetry.
 struct SettledFrames {
+    std::vector<bool> greyScale;  // the whole frames that read as a grey scale
     std::vector<bool> telemetry;
     bool hasReference = false;
     FrameWedges reference{};
@@ -364,6 +366,7 @@ SettledFrames SettleOnReference(std::vector<FrameWedges>& frames, const std::vec
     telemetry.assign(frames.size(), false);
     for (std::size_t f = 0; f < wholeFrames && f < frames.size(); ++f)
         telemetry[f] = IsGreyScale(frames[f], lineNoise[f]);
+    settled.greyScale = telemetry;
     FrameWedges& reference = settled.reference;
     settled.hasReference = VoteWedges(frames, telemetry, kMinVotingFrames, reference);
     if (!settled.hasReference && fallback >= 0) {
@@ -615,42 +618,57 @@ int TAPT::CalibrateChannel(int imageCol, bool identifyOnly)
     const int frames = static_cast<int>(raws.size());
     std::vector<Cubic>& cubics = frameCubics_;
     cubics.assign(raws.size(), Cubic{});
+    // How many first wedges read as black: a gate's cut, or the silence
+    // before a pass's signal begins in one frame. A frame that only agrees
+    // with the reference is taken to share the fewest of those that read as
+    // a grey scale.
+    std::vector<std::size_t> atBlack(raws.size());
+    std::size_t fewestAtBlack = 9;
+    for (int q = 0; q < frames; ++q)
+        if (settled.greyScale[q])
+            fewestAtBlack = std::min(fewestAtBlack, WedgesAtBlack(raws[q], noise[q]));
+    for (int q = 0; q < frames; ++q)
+        atBlack[q] = settled.greyScale[q] ? WedgesAtBlack(raws[q], noise[q]) : fewestAtBlack;
     std::vector<bool> fitted(raws.size(), false);
     for (int q = 0; q < frames; ++q)
         fitted[q] = telemetry[q] && FitWedgeCubic(raws[q].data(), cubics[q]);
-    std::vector<std::size_t> atBlack(raws.size());
-    for (int q = 0; q < frames; ++q)
-        atBlack[q] = WedgesAtBlack(raws[q], noise[q]);
-    // The fitted frame nearest to q (of two, the earlier) of those whose
-    // first wedges read as black no more than most, -1 with none.
-    auto nearestFitted = [&](int q, std::size_t mostAtBlack) {
+    // The frame nearest to q (of two, the earlier) of those eligible, -1 with none.
+    auto nearest = [&](int q, const std::function<bool(int)>& eligible) {
         int best = -1;
         for (int r = 0; r < frames; ++r)
-            if (fitted[r] && atBlack[r] <= mostAtBlack && (best < 0 || std::abs(r - q) < std::abs(best - q)))
+            if (eligible(r) && (best < 0 || std::abs(r - q) < std::abs(best - q)))
                 best = r;
         return best;
     };
-    if (nearestFitted(0, 8) < 0)
+    auto isFitted = [&](int r) { return bool(fitted[r]); };
+    if (nearest(0, isFitted) < 0)
         return -1;  // no frame reads as telemetry (noise) or none could be fitted
     for (int q = 0; q < frames; ++q)
         if (!fitted[q])
-            cubics[q] = cubics[nearestFitted(q, 8)];
+            cubics[q] = cubics[nearest(q, isFitted)];
 
     // The frame in the middle of the pass names the channel and gives the
-    // thermal wedges and space; where it is no telemetry, or the silence
-    // before a pass's signal begins took more of its darkest wedges than of
-    // another's, the fitted frame nearest to it of those that show the most.
+    // thermal wedges and space; where it is no telemetry, the fitted frame
+    // nearest to it. Of the frames that read as a grey scale, only those
+    // that show the most of it: the silence before a pass's signal begins
+    // can take the darkest wedges of one.
     int id = -1;
     if (Lines / 256 < frames) {
-        std::size_t fewestAtBlack = 8;
-        for (int q = 0; q < frames; ++q)
-            if (fitted[q])
-                fewestAtBlack = std::min(fewestAtBlack, atBlack[q]);
-        const int middle = nearestFitted(Lines / 256, fewestAtBlack);
+        int middle = nearest(Lines / 256, [&](int r) {
+            return fitted[r] && settled.greyScale[r] && atBlack[r] == fewestAtBlack;
+        });
+        if (middle < 0)
+            middle = nearest(Lines / 256, isFitted);
         const auto& raw = raws[middle];
         const Cubic& cubic = cubics[middle];
         for (int m = 0; m < 16; ++m)
             Wedges[m] = EvalCubic(cubic, raw[m]);
+        // A PRT wedge that a gate cut to black tells no temperature (NaN),
+        // and no thermal calibration holds.
+        if (atBlack[middle] > 0)
+            for (int m = 9; m < 13; ++m)
+                if (raw[m] <= raw[8] + AlikeWithin(raw, noise[middle]))
+                    Wedges[m] = std::nan("");
         // The frames' vote names the channel where there is one: wedge 16
         // ends a frame, 80 to 120 lines after wedges 1..6, and a level that
         // moves over the pass moves it against them in any one frame.

@@ -19,9 +19,6 @@
 
 namespace {
 
-// The envelope of white (grey 255) before any bending.
-double Peak(const aptgen::PassSpec& spec) { return spec.gain(255) * spec.amplitude; }
-
 // A pass at 25 dB whose audio the chain has bent.
 struct LevelCase {
     const char* name;
@@ -152,6 +149,31 @@ TEST_P(APTQuietRecording, IsCalibratedAsALoudOneOrClaimsNoCalibration)
 
 INSTANTIATE_TEST_SUITE_P(Cases, APTQuietRecording, testing::ValuesIn(kQuietCases),
                          [](const testing::TestParamInfo<QuietCase>& info) { return info.param.name; });
+
+TEST(APTRecordingLevelGate, APassGatedBelowItsPRTWedgesClaimsNoThermalCalibration)
+{
+    // The PRT wedges (grey 66) tell the blackbody's temperature: a gate
+    // below grey 55 leaves them and the calibration, one below 70 cuts them.
+    for (const double cut : {55.0, 70.0}) {
+        const LevelCase c{"gate", CutBelowGrey(cut), Straight};
+        const aptgen::PassSpec spec = BentPass(640, c);
+        const QString path = WriteBentPass(spec, c, "gated.wav");
+        ASSERT_FALSE(path.isEmpty());
+        TAPT apt;
+        const int lines = apttest::DecodeFile(apt, path);
+        ASSERT_GT(lines, 630);
+        apt.SpacecraftModel = scNOAA18;
+        apt.SaveImage(2);
+        ASSERT_TRUE(apt.CheckTelemetry(false)) << "cut below " << cut;
+        apt.Calibrate();
+        if (cut < 66) {
+            ASSERT_TRUE(apt.Flags & aptThermalValid) << "cut below " << cut;
+            EXPECT_NEAR(apttest::MeanTemperatureError(apt, 10, lines - 10), 0.0, 3.0) << "cut below " << cut;
+        } else {
+            EXPECT_FALSE(apt.Flags & aptThermalValid) << "cut below " << cut;
+        }
+    }
+}
 
 TEST(APTRecordingLevelRide, ALevelRisingOverThePassKeepsItsCalibration)
 {
