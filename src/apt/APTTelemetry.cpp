@@ -303,15 +303,14 @@ FrameLevel LevelAgainst(const FrameWedges& frame, const FrameWedges& reference)
 // The wedges as the frames that read as a grey scale read them together:
 // each wedge's median over them, at one level, that of the median of them
 // all, so that frames read at different levels give one frame's shape.
-// False with fewer than leastVoters such frames.
-bool VoteWedges(const std::vector<FrameWedges>& frames, const std::vector<bool>& greyScale,
-                std::ptrdiff_t leastVoters, FrameWedges& voted)
+// False with too few such frames for a median.
+bool VoteWedges(const std::vector<FrameWedges>& frames, const std::vector<bool>& greyScale, FrameWedges& voted)
 {
     std::vector<FrameWedges> voters;
     for (std::size_t f = 0; f < frames.size(); ++f)
         if (greyScale[f])
             voters.push_back(frames[f]);
-    if (std::ptrdiff_t(voters.size()) < leastVoters)
+    if (std::ptrdiff_t(voters.size()) < kMinVotingFrames)
         return false;
     auto medianOfVoters = [&] {
         std::vector<double> values;
@@ -368,7 +367,7 @@ SettledFrames SettleOnReference(std::vector<FrameWedges>& frames, const std::vec
         telemetry[f] = IsGreyScale(frames[f], lineNoise[f]);
     settled.greyScale = telemetry;
     FrameWedges& reference = settled.reference;
-    settled.hasReference = VoteWedges(frames, telemetry, kMinVotingFrames, reference);
+    settled.hasReference = VoteWedges(frames, telemetry, reference);
     if (!settled.hasReference && fallback >= 0) {
         // A gate cuts the dark wedges of every frame, the silence before a
         // pass's signal begins those of one. Of equals, the fallback frame
@@ -622,13 +621,14 @@ int TAPT::CalibrateChannel(int imageCol, bool identifyOnly)
     // before a pass's signal begins in one frame. A frame that only agrees
     // with the reference is taken to share the fewest of those that read as
     // a grey scale.
-    std::vector<std::size_t> atBlack(raws.size());
-    std::size_t fewestAtBlack = 9;
+    std::vector<std::size_t> atBlack(raws.size(), 9);
     for (int q = 0; q < frames; ++q)
         if (settled.greyScale[q])
-            fewestAtBlack = std::min(fewestAtBlack, WedgesAtBlack(raws[q], noise[q]));
+            atBlack[q] = WedgesAtBlack(raws[q], noise[q]);
+    const std::size_t fewestAtBlack = *std::min_element(atBlack.begin(), atBlack.end());
     for (int q = 0; q < frames; ++q)
-        atBlack[q] = settled.greyScale[q] ? WedgesAtBlack(raws[q], noise[q]) : fewestAtBlack;
+        if (!settled.greyScale[q])
+            atBlack[q] = fewestAtBlack;
     std::vector<bool> fitted(raws.size(), false);
     for (int q = 0; q < frames; ++q)
         fitted[q] = telemetry[q] && FitWedgeCubic(raws[q].data(), cubics[q]);

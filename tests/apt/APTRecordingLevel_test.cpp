@@ -64,7 +64,10 @@ aptgen::PassSpec BentPass(int lines, const LevelCase& c)
     return spec;
 }
 
-QString WriteBentPass(const aptgen::PassSpec& spec, const LevelCase& c, const QString& name)
+// Writes the bent pass as the sound card records it and decodes it as the
+// program reads a recording of NOAA 18; the lines decoded, -1 where the file
+// could not be written.
+int DecodeBentPass(const aptgen::PassSpec& spec, const LevelCase& c, TAPT& apt)
 {
     std::vector<double> samples = aptgen::Synthesize(spec);
     double peak = 0;
@@ -73,8 +76,12 @@ QString WriteBentPass(const aptgen::PassSpec& spec, const LevelCase& c, const QS
     for (double& s : samples)
         s = c.card(s, peak);
     QDir().mkpath(testenv::ProgramDir());
-    const QString path = testenv::ProgramDir() + name;
-    return aptgen::WriteWav(path.toStdString(), samples, 8) ? path : QString();
+    const QString path = testenv::ProgramDir() + "bent.wav";
+    if (!aptgen::WriteWav(path.toStdString(), samples, 8))
+        return -1;
+    const int lines = apttest::DecodeFile(apt, path);
+    apt.SpacecraftModel = scNOAA18;
+    return lines;
 }
 
 const LevelCase kBentCases[] = {
@@ -90,11 +97,8 @@ TEST_P(APTRecordingLevel, TheRecorderKeepsThePassAndItsImageNamesItsChannels)
 {
     const LevelCase& c = GetParam();
     const aptgen::PassSpec spec = BentPass(512, c);
-    const QString path = WriteBentPass(spec, c, "bent.wav");
-    ASSERT_FALSE(path.isEmpty());
     TAPT apt;
-    ASSERT_GT(apttest::DecodeFile(apt, path), 505);
-    apt.SpacecraftModel = scNOAA18;
+    ASSERT_GT(DecodeBentPass(spec, c, apt), 505);
     EXPECT_TRUE(apt.CheckTelemetry(true)) << "so \"Don't save poor quality waves\" keeps the recording";
 
     apt.SaveImage(2);
@@ -129,12 +133,9 @@ TEST_P(APTQuietRecording, IsCalibratedAsALoudOneOrClaimsNoCalibration)
     const QuietCase& q = GetParam();
     const LevelCase c{q.name, Unbent, AtLevel(q.level)};
     const aptgen::PassSpec spec = BentPass(640, c);
-    const QString path = WriteBentPass(spec, c, "quiet.wav");
-    ASSERT_FALSE(path.isEmpty());
     TAPT apt;
-    const int lines = apttest::DecodeFile(apt, path);
+    const int lines = DecodeBentPass(spec, c, apt);
     ASSERT_GT(lines, 630);
-    apt.SpacecraftModel = scNOAA18;
     EXPECT_TRUE(apt.CheckTelemetry(true));
     apt.SaveImage(2);
     EXPECT_EQ(apt.FramePhase, spec.frameOffset);
@@ -156,13 +157,9 @@ TEST(APTRecordingLevelGate, APassGatedBelowItsPRTWedgesClaimsNoThermalCalibratio
     // below grey 55 leaves them and the calibration, one below 70 cuts them.
     for (const double cut : {55.0, 70.0}) {
         const LevelCase c{"gate", CutBelowGrey(cut), Straight};
-        const aptgen::PassSpec spec = BentPass(640, c);
-        const QString path = WriteBentPass(spec, c, "gated.wav");
-        ASSERT_FALSE(path.isEmpty());
         TAPT apt;
-        const int lines = apttest::DecodeFile(apt, path);
-        ASSERT_GT(lines, 630);
-        apt.SpacecraftModel = scNOAA18;
+        const int lines = DecodeBentPass(BentPass(640, c), c, apt);
+        ASSERT_GT(lines, 630) << "cut below " << cut;
         apt.SaveImage(2);
         ASSERT_TRUE(apt.CheckTelemetry(false)) << "cut below " << cut;
         apt.Calibrate();
