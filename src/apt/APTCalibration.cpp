@@ -1,0 +1,208 @@
+// The grey-scale calibration of every line against its frames' wedges, and
+// the wedges, space view and channel id of the frame in the middle of the pass.
+#include "apt/APT.h"
+#include "apt/GreyScaleRule.h"
+#include "apt/TelemetryFrame.h"
+#include "apt/WedgeReading.h"
+#include "apt/WedgeReference.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <new>
+#include <vector>
+
+using namespace apt;
+
+namespace {
+
+// A line of the space view that calibrates darker than this grey sees no space.
+constexpr double kLeastSpaceGrey = 50;
+
+int ImageToTelemetryColumn(int imageCol) { return imageCol == 86 ? 995 : 2035; }
+int ImageToSpaceColumn(int imageCol) { return imageCol == 86 ? 39 : 1079; }
+
+}  // namespace
+
+int TAPT::CalibrateChannel(int imageCol, bool identifyOnly)
+{
+    const int tcol = ImageToTelemetryColumn(imageCol);
+    const int scol = ImageToSpaceColumn(imageCol);
+    std::fill(std::begin(Wedges), std::end(Wedges), 0.0);
+    if (Lines < kMinTelemetryLines || !WorkColumn)
+        return -1;
+    if (FramePhase < 0) {
+        const int start = FindTelemetryFrame(tcol, false);
+        if (start < 0)
+            return -1;
+        FramePhase = start % kFrameLines;
+    } else {
+        FindTelemetryFrame(tcol, true);
+    }
+    const double* work = WorkColumn.get();
+
+    // One cubic per complete frame. A frame that is no telemetry, or whose
+    // wedges give a singular fit, borrows the cubic of the nearest frame
+    // fitted. Without enough frames of telemetry for a reference, each frame
+    // is fitted as read.
+    std::vector<FrameWedges> raws;
+    std::vector<double> noise;
+    for (int p = FramePhase; p < Lines - kFrameLines; p += kFrameLines) {
+        FrameWedges raw;
+        for (int m = 0; m < 16; ++m)
+            raw[std::size_t(m)] = WedgeOfWork(work, p + kWedgeLines * m, Lines);
+        raws.push_back(raw);
+        noise.push_back(LineNoise(work + p, kFrameLines));
+    }
+    const SettledFrames settled = SettleOnReference(raws, noise, raws.size(), -1);
+    const std::vector<bool>& telemetry = settled.telemetry;
+    const int frames = static_cast<int>(raws.size());
+    std::vector<Cubic>& cubics = frameCubics_;
+    cubics.assign(raws.size(), Cubic{});
+    // How many first wedges read as black: a gate's cut, or the silence
+    // before a pass's signal begins in one frame. A frame that only agrees
+    // with the reference is taken to share the fewest of those that read as
+    // a grey scale.
+    std::vector<std::size_t> atBlack(raws.size(), 9);
+    for (int q = 0; q < frames; ++q)
+        if (settled.greyScale[q])
+            atBlack[q] = WedgesAtBlack(raws[q], noise[q]);
+    const std::size_t fewestAtBlack = *std::min_element(atBlack.begin(), atBlack.end());
+    for (int q = 0; q < frames; ++q)
+        if (!settled.greyScale[q])
+            atBlack[q] = fewestAtBlack;
+    std::vector<bool> fitted(raws.size(), false);
+    for (int q = 0; q < frames; ++q)
+        fitted[q] = telemetry[q] && FitWedgeCubic(raws[q].data(), cubics[q]);
+    // The frame nearest to q (of two, the earlier) of those eligible, -1 with none.
+    auto nearest = [&](int q, const std::function<bool(int)>& eligible) {
+        int best = -1;
+        for (int r = 0; r < frames; ++r)
+            if (eligible(r) && (best < 0 || std::abs(r - q) < std::abs(best - q)))
+                best = r;
+        return best;
+    };
+    auto isFitted = [&](int r) { return bool(fitted[r]); };
+    if (nearest(0, isFitted) < 0)
+        return -1;  // no frame reads as telemetry (noise) or none could be fitted
+    for (int q = 0; q < frames; ++q)
+        if (!fitted[q])
+            cubics[q] = cubics[nearest(q, isFitted)];
+
+    // The frame in the middle of the pass names the channel and gives the
+    // thermal wedges and space; where it is no telemetry, the fitted frame
+    // nearest to it. Of the frames that read as a grey scale, only those
+    // that show the most of it: the silence before a pass's signal begins
+    // can take the darkest wedges of one.
+    int id = -1;
+    if (Lines / 256 < frames) {
+        int middle = nearest(Lines / 256, [&](int r) {
+            return fitted[r] && settled.greyScale[r] && atBlack[r] == fewestAtBlack;
+        });
+        if (middle < 0)
+            middle = nearest(Lines / 256, isFitted);
+        const auto& raw = raws[middle];
+        const Cubic& cubic = cubics[middle];
+        for (int m = 0; m < 16; ++m)
+            Wedges[m] = EvalCubic(cubic, raw[m]);
+        // A PRT wedge that a gate cut to black tells no temperature (NaN),
+        // and no thermal calibration holds.
+        if (atBlack[middle] > 0)
+            for (int m = 9; m < 13; ++m)
+                if (raw[m] <= raw[8] + AlikeWithin(raw, noise[middle]))
+                    Wedges[m] = std::nan("");
+        // The frames' vote names the channel where there is one: wedge 16
+        // ends a frame, 80 to 120 lines after wedges 1..6, and a level that
+        // moves over the pass moves it against them in any one frame.
+        const FrameWedges& named = settled.hasReference ? settled.reference : raw;
+        double bestDistance = 10000;
+        for (int m = 0; m < 6; ++m) {
+            const double distance = (named[15] - named[m]) * (named[15] - named[m]);
+            if (distance < bestDistance) {
+                bestDistance = distance;
+                id = m;
+            }
+        }
+        if (!identifyOnly) {
+            // Space is read from the frame's lines that see it: those that
+            // calibrate brighter than 50, as the wedges are read. Without
+            // one, space is unknown (NaN) and no thermal calibration holds.
+            const int p = FramePhase + kFrameLines * middle;
+            std::vector<double> spaceLines;
+            for (int i = p; i < p + kFrameLines && i < Lines; ++i) {
+                const double* values = LineStore[i].get();
+                if (!values)
+                    continue;
+                double lineSum = 0;
+                for (int w = scol + 3; w <= scol + 42; ++w)
+                    lineSum += values[w];
+                if (EvalCubic(cubic, lineSum / 40) > kLeastSpaceGrey)
+                    spaceLines.push_back(lineSum / 40);
+            }
+            SpaceMean = spaceLines.empty()
+                            ? std::nan("")
+                            : EvalCubic(cubic, MeanNearMedian(spaceLines.data(), spaceLines.data() + spaceLines.size()));
+        }
+    }
+    if (identifyOnly)
+        return id;
+
+    // Each line's cubic moves linearly from one frame's centre to the next;
+    // lines before the first frame use the first, lines after the last the last.
+    for (int i = 0; i < Lines; ++i) {
+        double* values = LineStore[i].get();
+        if (!values)
+            continue;
+        const int d = i - FramePhase;
+        int f = d / kFrameLines;
+        const int o = d % kFrameLines;
+        const Cubic* a = nullptr;
+        const Cubic* b = nullptr;
+        double weightA = 1;
+        if (f >= frames) {
+            a = &cubics[frames - 1];
+        } else if (o < 64) {
+            a = &cubics[f];
+            if (f >= 1) {
+                b = &cubics[f - 1];
+                weightA = (o + 64) / 128.0;
+            }
+        } else {
+            a = &cubics[f];
+            if (f + 1 < frames) {
+                b = &cubics[f + 1];
+                weightA = (192 - o) / 128.0;
+            }
+        }
+        for (int w = scol; w < scol + 1001; ++w) {
+            double v = EvalCubic(*a, values[w]);
+            if (b)
+                v = weightA * v + (1 - weightA) * EvalCubic(*b, values[w]);
+            values[w] = Clamp(v, 0, 255);
+        }
+    }
+    return id;
+}
+
+void TAPT::Calibrate()
+{
+    if (Flags & (aptCalibrated | aptNoTelemetry))
+        return;
+    KeepRawMicros();  // the raw lines change in place below
+    Flags &= ~(aptNoTelemetry | aptThermalValid);
+    ChannelA = ChannelB = avhrrNone;
+    if (!WorkColumn && Lines > 0) {
+        WorkColumn.reset(new (std::nothrow) double[Lines]());
+        if (!WorkColumn) {
+            StopFlags |= aptStopNoMemory;
+            return;
+        }
+    }
+    IdentifyChannelA(false);
+    IdentifyChannelB(false);
+    SetupThermal();
+    WorkColumn.reset();
+    if (!IsChannelPairValid(false))
+        Flags |= aptNoTelemetry;
+    Flags |= aptCalibrated;
+}

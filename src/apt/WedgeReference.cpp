@@ -1,0 +1,176 @@
+#include "apt/WedgeReference.h"
+
+#include "apt/APT.h"
+#include "apt/GreyScaleRule.h"
+#include "apt/WedgeReading.h"
+
+#include <cmath>
+#include <vector>
+
+namespace apt {
+namespace {
+
+// A frame's wedge that strays more than this many grey levels (on the
+// reference's own scale from black to white) from the wedge's reference is
+// taken as damaged and reads as the reference.
+constexpr double kWedgeTolerance = 5;
+// A median of fewer frames than this can be led by one damaged frame.
+constexpr std::ptrdiff_t kMinVotingFrames = 3;
+// A frame whose wedges are no grey scale is still telemetry, with a wedge or
+// more damaged, when at least this many of its 16 wedges agree with the
+// reference; noise agrees with two or three by chance.
+constexpr int kAgreeingWedges = 8;
+
+// A frame's level against the reference: its wedges read as offset + gain
+// times the reference's, as the sound card's level, riding over the pass or
+// pumping, scales a frame. The gain is the median slope between two wedges
+// of clearly different reference (Theil-Sen), so a few damaged wedges do not
+// bend it.
+struct FrameLevel {
+    double offset = 0, gain = 1;
+    double Expected(const FrameWedges& reference, std::size_t m) const { return offset + gain * reference[m]; }
+};
+
+FrameLevel LevelAgainst(const FrameWedges& frame, const FrameWedges& reference)
+{
+    const double apart = (reference[7] - reference[8]) / 16;
+    std::vector<double> slopes;
+    for (std::size_t i = 0; i < 16; ++i)
+        for (std::size_t j = i + 1; j < 16; ++j)
+            if (std::fabs(reference[j] - reference[i]) >= apart)
+                slopes.push_back((frame[j] - frame[i]) / (reference[j] - reference[i]));
+    FrameLevel level;
+    level.gain = Median(slopes.data(), slopes.data() + slopes.size());
+    std::array<double, 16> offsets;
+    for (std::size_t m = 0; m < 16; ++m)
+        offsets[m] = frame[m] - level.gain * reference[m];
+    level.offset = Median(offsets.data(), offsets.data() + offsets.size());
+    return level;
+}
+
+// The wedges as the frames that read as a grey scale read them together:
+// each wedge's median over them, at one level, that of the median of them
+// all, so that frames read at different levels give one frame's shape.
+// False with too few such frames for a median.
+bool VoteWedges(const std::vector<FrameWedges>& frames, const std::vector<bool>& greyScale, FrameWedges& voted)
+{
+    std::vector<FrameWedges> voters;
+    for (std::size_t f = 0; f < frames.size(); ++f)
+        if (greyScale[f])
+            voters.push_back(frames[f]);
+    if (std::ptrdiff_t(voters.size()) < kMinVotingFrames)
+        return false;
+    auto medianOfVoters = [&] {
+        std::vector<double> values;
+        for (std::size_t m = 0; m < 16; ++m) {
+            values.clear();
+            for (const FrameWedges& frame : voters)
+                values.push_back(frame[m]);
+            voted[m] = Median(values.data(), values.data() + values.size());
+        }
+    };
+    medianOfVoters();
+    const FrameWedges levels = voted;
+    for (FrameWedges& frame : voters) {
+        const FrameLevel level = LevelAgainst(frame, levels);
+        if (level.gain > 0)
+            for (double& v : frame)
+                v = (v - level.offset) / level.gain;
+    }
+    medianOfVoters();
+    return true;
+}
+
+}  // namespace
+
+SettledFrames SettleOnReference(std::vector<FrameWedges>& frames, const std::vector<double>& lineNoise,
+                                std::size_t wholeFrames, int fallback)
+{
+    SettledFrames settled;
+    std::vector<bool>& telemetry = settled.telemetry;
+    telemetry.assign(frames.size(), false);
+    for (std::size_t f = 0; f < wholeFrames && f < frames.size(); ++f)
+        telemetry[f] = IsGreyScale(frames[f], lineNoise[f]);
+    settled.greyScale = telemetry;
+    FrameWedges& reference = settled.reference;
+    settled.hasReference = VoteWedges(frames, telemetry, reference);
+    if (!settled.hasReference && fallback >= 0) {
+        // A gate cuts the dark wedges of every frame, the silence before a
+        // pass's signal begins those of one. Of equals, the fallback frame
+        // (the search's clearest step from white to black).
+        std::ptrdiff_t chosen = -1;
+        std::size_t fewestCut = 9;
+        for (std::size_t f = 0; f < wholeFrames && f < frames.size(); ++f) {
+            const std::size_t cut = telemetry[f] ? WedgesAtBlack(frames[f], lineNoise[f]) : 9;
+            if (cut < fewestCut || (cut == fewestCut && cut < 9 && f == std::size_t(fallback))) {
+                chosen = std::ptrdiff_t(f);
+                fewestCut = cut;
+            }
+        }
+        if (chosen >= 0) {
+            reference = frames[std::size_t(chosen)];
+            settled.hasReference = true;
+        }
+    }
+    if (!settled.hasReference)
+        return settled;
+    FrameLevel lastLevel;
+    for (std::size_t f = 0; f < frames.size(); ++f) {
+        const bool greyScale = f < wholeFrames && telemetry[f];
+        FrameLevel level = lastLevel;  // the part frame at the end
+        if (f < wholeFrames)
+            level = greyScale ? LevelAgainst(frames[f], reference) : FrameLevel{};
+        const double tolerance = kWedgeTolerance / 255 * level.gain * (reference[7] - reference[8]);
+        auto near = [&](std::size_t m) { return std::fabs(level.Expected(reference, m) - frames[f][m]) <= tolerance; };
+        if (f < wholeFrames && !telemetry[f]) {
+            int agreeing = 0;
+            for (std::size_t m = 0; m < 16; ++m)
+                agreeing += near(m);
+            telemetry[f] = agreeing >= kAgreeingWedges;
+            if (!telemetry[f])
+                continue;
+        }
+        for (std::size_t m = 0; m < 16; ++m)
+            if (!near(m))
+                frames[f][m] = level.Expected(reference, m);
+        if (greyScale)
+            lastLevel = level;
+    }
+    return settled;
+}
+
+}  // namespace apt
+
+using namespace apt;
+
+void TAPT::FlattenWedges(int col, int start)
+{
+    if (start < 0 || Lines < start % kFrameLines + kFrameLines)
+        return;
+    auto setWedge = [&](int first, double value) {
+        for (int i = first; i < first + kWedgeLines && i < Lines; ++i)
+            if (double* values = LineStore[i].get())
+                std::fill(values + col, values + col + kTelemetryWords, value);
+    };
+    // Every frame's wedges read once; of a part frame at the end, those
+    // that begin in the image. Where too few frames read as telemetry to
+    // vote, the frame the search found is preferred as the reference.
+    const int phase = start % kFrameLines;
+    std::vector<FrameWedges> frames;
+    std::vector<double> noise;
+    for (int p = phase; p < Lines; p += kFrameLines) {
+        FrameWedges wedges{};
+        for (int q = 0; q < 16 && p + kWedgeLines * q < Lines; ++q)
+            wedges[std::size_t(q)] = WedgeMean(col, p + kWedgeLines * q);
+        frames.push_back(wedges);
+        const std::vector<double> means = TelemetryLineMeans(col, p, std::min(Lines, p + kFrameLines));
+        noise.push_back(LineNoise(means.data(), int(means.size())));
+    }
+    const auto whole = std::size_t((Lines - phase) / kFrameLines);
+    SettleOnReference(frames, noise, whole, (start - phase) / kFrameLines);
+    for (std::size_t f = 0; f < frames.size(); ++f) {
+        const int p = phase + kFrameLines * int(f);
+        for (int q = 0; q < 16 && p + kWedgeLines * q < Lines; ++q)
+            setWedge(p + kWedgeLines * q, frames[f][std::size_t(q)]);
+    }
+}

@@ -1,0 +1,38 @@
+#pragma once
+// The reference the frames of a pass are held to, and each frame's level
+// against it.
+#include "apt/TelemetryFrame.h"
+
+#include <cstddef>
+#include <vector>
+
+namespace apt {
+
+// The frames held to a reference, and which of them are telemetry.
+struct SettledFrames {
+    std::vector<bool> greyScale;  // the whole frames that read as a grey scale
+    std::vector<bool> telemetry;
+    bool hasReference = false;
+    FrameWedges reference{};
+};
+
+// Holds the frames to a reference and returns which frames are telemetry:
+// the whole frames that read as a grey scale, and those that agree with the
+// reference in most wedges. The reference is the vote of the frames that
+// read as a grey scale: no frame damaged by a drop-out sets or bends the
+// others, and frames of noise at the pass's ends have no say. With too few
+// of them for a vote and a fallback frame given, it is the one of them that
+// shows the most of its grey scale. A frame that reads as a grey scale is
+// held to the reference at its own level (a level that rides or pumps over
+// the pass scales it), one that only agrees with it at the reference's
+// level (its damage would bend a fit of its level), and the part frame at
+// the end at the level of the last frame that reads as a grey scale. A
+// whole frame that is no telemetry stays as read, so that whoever reads the
+// frames again (the calibration reads the flattened image) still sees that
+// it is none. Without a reference every frame stays as read. The flattening
+// does this to the image, and the calibration to the unflattened lines (the
+// recorder judges a pass before its image is built).
+SettledFrames SettleOnReference(std::vector<FrameWedges>& frames, const std::vector<double>& lineNoise,
+                                std::size_t wholeFrames, int fallback);
+
+}  // namespace apt
