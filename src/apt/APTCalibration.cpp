@@ -1,7 +1,9 @@
 // The grey-scale calibration of every line against its frames' wedges, and
 // the wedges, space view and channel id of the frame in the middle of the pass.
 #include "apt/APT.h"
+#include "apt/ChannelVote.h"
 #include "apt/GreyScaleRule.h"
+#include "apt/MovingLevel.h"
 #include "apt/TelemetryFrame.h"
 #include "apt/WedgeReading.h"
 #include "apt/WedgeReference.h"
@@ -21,6 +23,24 @@ constexpr double kLeastSpaceGrey = 50;
 
 int ImageToTelemetryColumn(int imageCol) { return imageCol == 86 ? 995 : 2035; }
 int ImageToSpaceColumn(int imageCol) { return imageCol == 86 ? 39 : 1079; }
+
+// Calibrates the 1001 words of a line beside a frame whose level moves
+// across it; false where the frames' blended cubics calibrate the line.
+bool CalibrateAtMovingLevel(double* words, int line, int framePhase, const SettledFrames& settled,
+                            const std::vector<bool>& measured, const std::vector<TAPT::Cubic>& cubics)
+{
+    const LineCalibration how = CalibrationOfLine(line, framePhase, settled.levels, measured);
+    TAPT::Cubic cubic;
+    if (how.kind == LineCalibration::FrameAlone) {
+        cubic = cubics[std::size_t(how.frame)];
+    } else if (how.kind != LineCalibration::AtLevel ||
+               !TAPT::FitWedgeCubic(FrameLevel{how.offset, how.gain}.AtCentre(settled.reference).data(), cubic)) {
+        return false;
+    }
+    for (double* w = words; w < words + 1001; ++w)
+        *w = Clamp(TAPT::EvalCubic(cubic, *w), 0, 255);
+    return true;
+}
 
 }  // namespace
 
@@ -71,6 +91,19 @@ int TAPT::CalibrateChannel(int imageCol, bool identifyOnly)
     for (int q = 0; q < frames; ++q)
         if (!settled.greyScale[q])
             atBlack[q] = fewestAtBlack;
+    // The frames that name the channel: those that read as a grey scale and
+    // show the most of it, each with wedge 16 as it reads.
+    std::vector<bool> voting(raws.size(), false);
+    for (int q = 0; q < frames; ++q)
+        voting[q] = settled.greyScale[q] && atBlack[q] == fewestAtBlack;
+    const int votedId = settled.hasReference
+                            ? VoteChannel(raws, settled.levels, settled.reference, voting, FramePhase, Lines)
+                            : -1;
+    // A frame whose level moves across it is fitted at the level of its
+    // centre, where its cubic holds: its wedges were read at others.
+    for (int q = 0; q < frames && settled.hasReference; ++q)
+        if (settled.greyScale[q] && settled.levels[q].slope != 0)
+            raws[q] = settled.levels[q].AtCentre(settled.reference);
     std::vector<bool> fitted(raws.size(), false);
     for (int q = 0; q < frames; ++q)
         fitted[q] = telemetry[q] && FitWedgeCubic(raws[q].data(), cubics[q]);
@@ -89,8 +122,8 @@ int TAPT::CalibrateChannel(int imageCol, bool identifyOnly)
         if (!fitted[q])
             cubics[q] = cubics[nearest(q, isFitted)];
 
-    // The frame in the middle of the pass names the channel and gives the
-    // thermal wedges and space; where it is no telemetry, the fitted frame
+    // The frame in the middle of the pass gives the thermal wedges and
+    // space; where it is no telemetry, the fitted frame
     // nearest to it. Of the frames that read as a grey scale, only those
     // that show the most of it: the silence before a pass's signal begins
     // can take the darkest wedges of one.
@@ -111,18 +144,8 @@ int TAPT::CalibrateChannel(int imageCol, bool identifyOnly)
             for (int m = 9; m < 13; ++m)
                 if (raw[m] <= raw[8] + AlikeWithin(raw, noise[middle]))
                     Wedges[m] = std::nan("");
-        // The frames' vote names the channel where there is one: wedge 16
-        // ends a frame, 80 to 120 lines after wedges 1..6, and a level that
-        // moves over the pass moves it against them in any one frame.
-        const FrameWedges& named = settled.hasReference ? settled.reference : raw;
-        double bestDistance = 10000;
-        for (int m = 0; m < 6; ++m) {
-            const double distance = (named[15] - named[m]) * (named[15] - named[m]);
-            if (distance < bestDistance) {
-                bestDistance = distance;
-                id = m;
-            }
-        }
+        // Without frames enough for a reference, the middle frame names the channel.
+        id = settled.hasReference ? votedId : NamedByWedge16(raw);
         if (!identifyOnly) {
             // Space is read from the frame's lines that see it: those that
             // calibrate brighter than 50, as the wedges are read. Without
@@ -148,10 +171,17 @@ int TAPT::CalibrateChannel(int imageCol, bool identifyOnly)
         return id;
 
     // Each line's cubic moves linearly from one frame's centre to the next;
-    // lines before the first frame use the first, lines after the last the last.
+    // lines before the first frame use the first, lines after the last the
+    // last. Beside a frame whose level moves across it, the line's own level
+    // calibrates it.
+    std::vector<bool> measured(raws.size(), false);
+    for (int q = 0; q < frames; ++q)
+        measured[q] = fitted[q] && settled.greyScale[q];
     for (int i = 0; i < Lines; ++i) {
         double* values = LineStore[i].get();
         if (!values)
+            continue;
+        if (settled.hasReference && CalibrateAtMovingLevel(values + scol, i, FramePhase, settled, measured, cubics))
             continue;
         const int d = i - FramePhase;
         int f = d / kFrameLines;

@@ -1,6 +1,7 @@
 #include "apt/WedgeReference.h"
 
 #include "apt/APT.h"
+#include "apt/FrameLevel.h"
 #include "apt/GreyScaleRule.h"
 #include "apt/WedgeReading.h"
 
@@ -20,33 +21,6 @@ constexpr std::ptrdiff_t kMinVotingFrames = 3;
 // more damaged, when at least this many of its 16 wedges agree with the
 // reference; noise agrees with two or three by chance.
 constexpr int kAgreeingWedges = 8;
-
-// A frame's level against the reference: its wedges read as offset + gain
-// times the reference's, as the sound card's level, riding over the pass or
-// pumping, scales a frame. The gain is the median slope between two wedges
-// of clearly different reference (Theil-Sen), so a few damaged wedges do not
-// bend it.
-struct FrameLevel {
-    double offset = 0, gain = 1;
-    double Expected(const FrameWedges& reference, std::size_t m) const { return offset + gain * reference[m]; }
-};
-
-FrameLevel LevelAgainst(const FrameWedges& frame, const FrameWedges& reference)
-{
-    const double apart = (reference[7] - reference[8]) / 16;
-    std::vector<double> slopes;
-    for (std::size_t i = 0; i < 16; ++i)
-        for (std::size_t j = i + 1; j < 16; ++j)
-            if (std::fabs(reference[j] - reference[i]) >= apart)
-                slopes.push_back((frame[j] - frame[i]) / (reference[j] - reference[i]));
-    FrameLevel level;
-    level.gain = Median(slopes.data(), slopes.data() + slopes.size());
-    std::array<double, 16> offsets;
-    for (std::size_t m = 0; m < 16; ++m)
-        offsets[m] = frame[m] - level.gain * reference[m];
-    level.offset = Median(offsets.data(), offsets.data() + offsets.size());
-    return level;
-}
 
 // The wedges as the frames that read as a grey scale read them together:
 // each wedge's median over them, at one level, that of the median of them
@@ -114,14 +88,25 @@ SettledFrames SettleOnReference(std::vector<FrameWedges>& frames, const std::vec
     }
     if (!settled.hasReference)
         return settled;
+    const double toleranceAtReference = kWedgeTolerance / 255 * (reference[7] - reference[8]);
+    settled.levels.assign(frames.size(), FrameLevel{});
     FrameLevel lastLevel;
     for (std::size_t f = 0; f < frames.size(); ++f) {
         const bool greyScale = f < wholeFrames && telemetry[f];
         FrameLevel level = lastLevel;  // the part frame at the end
         if (f < wholeFrames)
-            level = greyScale ? LevelAgainst(frames[f], reference) : FrameLevel{};
-        const double tolerance = kWedgeTolerance / 255 * level.gain * (reference[7] - reference[8]);
-        auto near = [&](std::size_t m) { return std::fabs(level.Expected(reference, m) - frames[f][m]) <= tolerance; };
+            level = greyScale ? LevelAcross(frames[f], reference, lineNoise[f], toleranceAtReference) : FrameLevel{};
+        const double tolerance = toleranceAtReference * level.gain;
+        auto near = [&](std::size_t m) {
+            if (std::fabs(level.Expected(reference, m) - frames[f][m]) <= tolerance)
+                return true;
+            // Wedge 16 repeats one of wedges 1..6: the one of the channel
+            // the frame carries, which can differ from the reference's.
+            for (std::size_t named = 0; m == 15 && named < 6; ++named)
+                if (std::fabs(level.offset + level.GainAt(WedgeCentre(15)) * reference[named] - frames[f][m]) <= tolerance)
+                    return true;
+            return false;
+        };
         if (f < wholeFrames && !telemetry[f]) {
             int agreeing = 0;
             for (std::size_t m = 0; m < 16; ++m)
@@ -133,8 +118,12 @@ SettledFrames SettleOnReference(std::vector<FrameWedges>& frames, const std::vec
         for (std::size_t m = 0; m < 16; ++m)
             if (!near(m))
                 frames[f][m] = level.Expected(reference, m);
-        if (greyScale)
+        settled.levels[f] = level;
+        if (greyScale) {
+            // The part frame carries on the last level's move.
             lastLevel = level;
+            lastLevel.gain = level.GainAt(kFrameCentre + kFrameLines);
+        }
     }
     return settled;
 }

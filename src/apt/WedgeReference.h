@@ -1,6 +1,7 @@
 #pragma once
 // The reference the frames of a pass are held to, and each frame's level
 // against it.
+#include "apt/FrameLevel.h"
 #include "apt/TelemetryFrame.h"
 
 #include <cstddef>
@@ -14,6 +15,9 @@ struct SettledFrames {
     std::vector<bool> telemetry;
     bool hasReference = false;
     FrameWedges reference{};
+    // The level each frame is held at (the reference's for a frame that is
+    // no grey scale); empty without a reference.
+    std::vector<FrameLevel> levels;
 };
 
 // Holds the frames to a reference and returns which frames are telemetry:
@@ -24,7 +28,8 @@ struct SettledFrames {
 // of them for a vote and a fallback frame given, it is the one of them that
 // shows the most of its grey scale. A frame that reads as a grey scale is
 // held to the reference at its own level (a level that rides or pumps over
-// the pass scales it), one that only agrees with it at the reference's
+// the pass scales it; one that moves across the frame, as at AOS and LOS,
+// moves with it), one that only agrees with it at the reference's
 // level (its damage would bend a fit of its level), and the part frame at
 // the end at the level of the last frame that reads as a grey scale. A
 // whole frame that is no telemetry stays as read, so that whoever reads the

@@ -320,3 +320,23 @@ TEST(APTTelemetry, ThermalEdgesGiveNoNaN)
     EXPECT_EQ(kelvin, 313.15);
     EXPECT_EQ(grey, 0);
 }
+
+TEST(APTTelemetry, APassWhoseChannelAChangesIsNamedAfterMostOfItsLines)
+{
+    // Channel A carries channel 2 for the first 540 of 900 lines, then 3A:
+    // of its six whole frames, three name each.
+    for (const int frameOffset : {66, 95}) {
+        aptgen::PassSpec spec = CalibratedPass(900);
+        spec.frameOffset = frameOffset;
+        spec.noise = apttest::NoiseFor(spec, 25);
+        spec.channelASwitchLine = 540;
+        const QString path = apttest::WritePass(spec, "switch.wav");
+        TAPT apt;
+        ASSERT_GT(apttest::DecodeFile(apt, path), 895);
+        apt.SpacecraftModel = scNOAA18;
+        apt.SaveImage(2);
+        ASSERT_TRUE(apt.CheckTelemetry(false)) << "frame offset " << frameOffset;
+        EXPECT_EQ(apt.ChannelA, avhrrCh2) << "frame offset " << frameOffset;
+        EXPECT_EQ(apt.ChannelB, avhrrCh4) << "frame offset " << frameOffset;
+    }
+}

@@ -21,7 +21,10 @@ double Telemetry(const PassSpec& spec, int line, bool channelB)
         return spec.patchWedge;
     if (wedge == 14)
         return channelB ? spec.backScanB : spec.backScanA;
-    return spec.greyWedges[channelB ? spec.channelIdB : spec.channelIdA];
+    if (channelB)
+        return spec.greyWedges[spec.channelIdB];
+    const bool switched = spec.channelASwitchLine >= 0 && line >= spec.channelASwitchLine;
+    return spec.greyWedges[switched ? spec.laterChannelIdA : spec.channelIdA];
 }
 
 }  // namespace

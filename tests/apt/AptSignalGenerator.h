@@ -39,6 +39,10 @@ struct PassSpec {
     double patchWedge = 40;                              // wedge 14
     double backScanA = 20, backScanB = 105;              // wedge 15
     int channelIdA = 1, channelIdB = 3;                  // wedge 16 repeats wedge id + 1
+    // From this line on channel A carries laterChannelIdA (the radiometer
+    // switching channel 3A in); -1: never.
+    int channelASwitchLine = -1;
+    int laterChannelIdA = 2;
     std::function<double(double)> gain = [](double v) { return v; };
     double amplitude = 1.0 / 256.0;  // per word unit: 256 is full modulation
     double carrierOffsetHz = 0;      // transmitter clock: carrier and words together

@@ -1,0 +1,42 @@
+#pragma once
+// A frame's level against the reference the frames of a pass are held to.
+#include "apt/TelemetryFrame.h"
+
+#include <cstddef>
+
+namespace apt {
+
+// The line of a frame (0..127) at the centre of wedge m, and of the frame.
+inline double WedgeCentre(std::size_t m) { return kWedgeLines * double(m) + (kWedgeLines - 1) / 2.0; }
+constexpr double kFrameCentre = (kFrameLines - 1) / 2.0;
+
+// A frame's wedges read as offset + gain times the reference's, as the sound
+// card's level scales a frame. Where the level moves across the frame (the
+// receiver's level climbing over the first minute of a pass or sinking over
+// the last), the gain moves with it: slope is its change a line, and gain
+// its value at the frame's centre.
+struct FrameLevel {
+    double offset = 0, gain = 1, slope = 0;
+    // At a line of the frame (0..127; outside it, the trend carried on).
+    double GainAt(double line) const { return gain + slope * (line - kFrameCentre); }
+    double Expected(const FrameWedges& reference, std::size_t m) const
+    {
+        return offset + GainAt(WedgeCentre(m)) * reference[m];
+    }
+    // The reference's wedges at the level of the frame's centre.
+    FrameWedges AtCentre(const FrameWedges& reference) const;
+};
+
+// The one level of a frame: the gain is the median slope between two wedges
+// of clearly different reference (Theil-Sen), so a few damaged wedges do not
+// bend it.
+FrameLevel LevelAgainst(const FrameWedges& frame, const FrameWedges& reference);
+
+// The level of a frame that reads as a grey scale: its one level where that
+// explains its wedges within tolerance, a level moving linearly across the
+// frame where only that does. The tolerance is on the reference's scale and
+// scales with the frame's gain; lineNoise is the standard deviation of the
+// frame's line means about their wedges.
+FrameLevel LevelAcross(const FrameWedges& frame, const FrameWedges& reference, double lineNoise, double tolerance);
+
+}  // namespace apt

@@ -1,0 +1,89 @@
+// While the satellite is low at AOS and LOS the receiver works near its
+// threshold, and the audio level of the signal climbs over the first minute
+// of a pass and sinks over the last, often under hiss. The frames read
+// across those minutes change their level as they are read: the rows with
+// full signal beside them keep the calibration that frames at full signal
+// give them.
+#include "AptTestHelpers.h"
+#include "apt/APT.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct RampCase {
+    const char* name;
+    double fromLevel;  // the signal's level at the start of the pass and at its end
+    double fromHiss;   // the receiver's hiss there, as a part of the signal's own level
+    int frameOffset;
+};
+
+void PrintTo(const RampCase& c, std::ostream* out) { *out << c.name; }
+
+constexpr int kLines = 900;
+constexpr double kRampSeconds = 60;
+// The ramp's steps: one every 2 s (4 lines).
+constexpr int kRampSteps = 30;
+
+// A 900-line pass at 30 dB whose level climbs from fromLevel to full over
+// its first minute and sinks back over its last.
+aptgen::PassSpec RampedPass(const RampCase& c)
+{
+    aptgen::PassSpec spec = apttest::CalibratedPass(kLines);
+    spec.frameOffset = c.frameOffset;
+    spec.noise = apttest::NoiseFor(spec, 30);
+    const double hiss = c.fromHiss * apttest::NoiseFor(spec, 0);
+    const double seconds = kLines / 2.0;
+    for (int k = 0; k < kRampSteps; ++k) {
+        const double part = (k + 0.5) / kRampSteps;
+        const double from = kRampSeconds * k / kRampSteps;
+        const double to = kRampSeconds * (k + 1) / kRampSteps;
+        const double level = c.fromLevel + (1 - c.fromLevel) * part;
+        spec.fades.push_back({from, to, level, hiss * (1 - part)});
+        spec.fades.push_back({seconds - to, seconds - from, level, hiss * (1 - part)});
+    }
+    return spec;
+}
+
+// Frame offset 2 puts the first frame's wedges 1..16 inside the climb, 37
+// its grey scale, and 95 only the lines before the first frame.
+const RampCase kCases[] = {
+    {"From0_3UnderHissOffset2", 0.3, 0.3, 2},
+    {"From0_3UnderHissOffset37", 0.3, 0.3, 37},
+    {"From0_3UnderHissOffset95", 0.3, 0.3, 95},
+    {"From0_6Offset2", 0.6, 0, 2},
+    {"From0_6Offset37", 0.6, 0, 37},
+    {"From0_6Offset95", 0.6, 0, 95},
+    {"From0_8Offset2", 0.8, 0, 2},
+    {"From0_8Offset37", 0.8, 0, 37},
+    {"From0_8Offset95", 0.8, 0, 95},
+};
+
+class APTLevelAtAosLos : public testing::TestWithParam<RampCase> {};
+
+TEST_P(APTLevelAtAosLos, EveryRowWithFullSignalKeepsItsTemperatures)
+{
+    const RampCase& c = GetParam();
+    const QString path = apttest::WritePass(RampedPass(c), "ramped.wav");
+    ASSERT_FALSE(path.isEmpty());
+    TAPT apt;
+    const int lines = apttest::DecodeFile(apt, path);
+    ASSERT_GT(lines, kLines - 5);
+    apt.SpacecraftModel = scNOAA18;
+    EXPECT_TRUE(apt.CheckTelemetry(true)) << "so \"Don't save poor quality waves\" keeps the recording";
+    apt.SaveImage(2);
+    ASSERT_TRUE(apt.CheckTelemetry(false));
+    EXPECT_EQ(apt.ChannelA, avhrrCh2);
+    EXPECT_EQ(apt.ChannelB, avhrrCh4);
+    apt.Calibrate();
+    ASSERT_TRUE(apt.Flags & aptThermalValid);
+    const int rampLines = int(2 * kRampSeconds);
+    for (int row = rampLines + 10; row < lines - rampLines - 10; ++row)
+        ASSERT_NEAR(apttest::MeanTemperatureError(apt, row, row + 1), 0.0, 3.0) << "row " << row;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, APTLevelAtAosLos, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<RampCase>& info) { return info.param.name; });
+
+}  // namespace
