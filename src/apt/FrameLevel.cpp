@@ -15,17 +15,25 @@ constexpr std::size_t kLevelWedges = 15;
 // A level that moves across a frame is taken only where its move stands out
 // of the fit's own noise by this many standard errors.
 constexpr double kTrendStandardErrors = 4;
+// A level is taken to move across a frame only where white moves by this
+// many times the tolerance: hiss that fades over a frame bends its wedges a
+// little too.
+constexpr double kLeastMoveOfTolerance = 4;
+// A move over fewer of the wedges fitted than this is a damaged wedge, or a
+// signal that ends there, not a move.
+constexpr int kLeastMovingWedges = 2;
 
-// The least-squares level moving linearly across the frame, fitted to the
-// wedges in use; its slope's standard error in slopeError. False where the
-// wedges in use cannot give one.
-bool FitTrend(const FrameWedges& frame, const FrameWedges& reference, const std::array<bool, 16>& use,
-              FrameLevel& level, double& slopeError)
+// The least-squares level that moves across the frame as shape (its knee
+// and whether it climbs) gives, fitted to the wedges in use; the sum of the
+// squared residuals in squares and the slope's standard error in
+// slopeError. False where the wedges in use cannot give one.
+bool FitMove(const FrameWedges& frame, const FrameWedges& reference, const std::array<bool, 16>& use,
+             FrameLevel& level, double& squares, double& slopeError)
 {
-    // frame[m] = offset + gain r + slope (t - centre) r, with r the reference's wedge.
+    // frame[m] = offset + gain r + slope (moved(t) - moved(centre)) r, with r the reference's wedge.
     auto regressors = [&](std::size_t m) {
         const double r = reference[m];
-        return std::array<double, 3>{1, r, (WedgeCentre(m) - kFrameCentre) * r};
+        return std::array<double, 3>{1, r, (level.Moved(WedgeCentre(m)) - level.Moved(kFrameCentre)) * r};
     };
     double normal[9] = {};
     double rhs[3] = {};
@@ -47,8 +55,10 @@ bool FitTrend(const FrameWedges& frame, const FrameWedges& reference, const std:
     std::copy(normal, normal + 9, solve);
     if (!TAPT::SolveLinear(solve, rhs, 3))
         return false;
-    level = FrameLevel{rhs[0], rhs[1], rhs[2]};
-    double squares = 0;
+    level.offset = rhs[0];
+    level.gain = rhs[1];
+    level.slope = rhs[2];
+    squares = 0;
     for (std::size_t m = 0; m < kLevelWedges; ++m) {
         if (use[m]) {
             const double residual = frame[m] - level.Expected(reference, m);
@@ -63,6 +73,38 @@ bool FitTrend(const FrameWedges& frame, const FrameWedges& reference, const std:
         return false;
     slopeError = std::sqrt(squares / (count - 3) * std::max(unit[2], 0.0));
     return true;
+}
+
+// Of the moves a level makes across a frame (a climb that stops at a wedge's
+// edge, a sink that starts at one, or a move across the whole frame), the
+// one that fits the wedges in use best; false where none can be fitted.
+bool FitBestMove(const FrameWedges& frame, const FrameWedges& reference, const std::array<bool, 16>& use,
+                 FrameLevel& best, double& slopeError)
+{
+    double leastSquares = HUGE_VAL;
+    for (const bool climb : {true, false}) {
+        for (int knee = kWedgeLines; knee <= kFrameLines; knee += kWedgeLines) {
+            FrameLevel level;
+            level.climb = climb;
+            // The knee at the frame's far end: a move across the whole frame.
+            if (knee == kFrameLines)
+                level.knee = climb ? HUGE_VAL : -HUGE_VAL;
+            else
+                level.knee = climb ? knee : kFrameLines - knee;
+            int moving = 0;
+            for (std::size_t m = 0; m < kLevelWedges; ++m)
+                moving += use[m] && level.Moved(WedgeCentre(m)) != level.Moved(level.knee);
+            if (moving < kLeastMovingWedges)
+                continue;
+            double squares = 0, error = 0;
+            if (FitMove(frame, reference, use, level, squares, error) && squares < leastSquares) {
+                leastSquares = squares;
+                best = level;
+                slopeError = error;
+            }
+        }
+    }
+    return leastSquares < HUGE_VAL;
 }
 
 }  // namespace
@@ -97,23 +139,26 @@ FrameLevel LevelAcross(const FrameWedges& frame, const FrameWedges& reference, d
     const FrameLevel one = LevelAgainst(frame, reference);
     std::array<bool, 16> use;
     use.fill(true);
-    FrameLevel trend;
+    FrameLevel move;
     double slopeError = 0;
-    if (!FitTrend(frame, reference, use, trend, slopeError))
+    if (!FitBestMove(frame, reference, use, move, slopeError))
         return one;
     // A wedge damaged by a drop-out must not pass for a move of the level:
     // the fit is made again without the wedges it leaves far off.
-    const double far = std::max(tolerance * trend.gain, kTrendStandardErrors * lineNoise / std::sqrt(kWedgeLines));
+    const double far = std::max(tolerance * move.gain, kTrendStandardErrors * lineNoise / std::sqrt(kWedgeLines));
     for (std::size_t m = 0; m < kLevelWedges; ++m)
-        use[m] = std::fabs(frame[m] - trend.Expected(reference, m)) <= far;
-    if (!FitTrend(frame, reference, use, trend, slopeError))
+        use[m] = std::fabs(frame[m] - move.Expected(reference, m)) <= far;
+    if (!FitBestMove(frame, reference, use, move, slopeError))
         return one;
-    // One level explains the frame where the move over half of it stays
-    // within the tolerance at white.
-    const double moveAtWhite = std::fabs(trend.slope) * (kFrameCentre + 0.5) * (reference[7] - reference[8]);
-    if (!(trend.gain > 0) || !(moveAtWhite > tolerance * trend.gain) || !(std::fabs(trend.slope) > kTrendStandardErrors * slopeError))
+    // One level explains the frame where the move across it stays small at
+    // white, or where it does not stand out of the fit's own noise. A move
+    // to no level at all is a signal that ends or begins in the frame.
+    const double first = move.GainAt(0), last = move.GainAt(kFrameLines - 1);
+    const double moveAtWhite = std::fabs(first - last) * (reference[7] - reference[8]);
+    if (!(first > 0 && last > 0) || !(moveAtWhite > kLeastMoveOfTolerance * tolerance * move.gain) ||
+        !(std::fabs(move.slope) > kTrendStandardErrors * slopeError))
         return one;
-    return trend;
+    return move;
 }
 
 }  // namespace apt

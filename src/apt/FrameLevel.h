@@ -13,18 +13,29 @@ constexpr double kFrameCentre = (kFrameLines - 1) / 2.0;
 // A frame's wedges read as offset + gain times the reference's, as the sound
 // card's level scales a frame. Where the level moves across the frame (the
 // receiver's level climbing over the first minute of a pass or sinking over
-// the last), the gain moves with it: slope is its change a line, and gain
-// its value at the frame's centre.
+// the last), the gain moves with it by slope a line: a climb moves until the
+// knee and then holds, a sink holds until the knee and then moves. A knee
+// beyond the frame's ends is a move across the whole of it. gain is the
+// level at the frame's centre.
 struct FrameLevel {
     double offset = 0, gain = 1, slope = 0;
-    // At a line of the frame (0..127; outside it, the trend carried on).
-    double GainAt(double line) const { return gain + slope * (line - kFrameCentre); }
+    double knee = 0;
+    bool climb = false;
+    // At a line of the frame (0..127; outside it, carried on).
+    double GainAt(double line) const { return gain + slope * (Moved(line) - Moved(kFrameCentre)); }
     double Expected(const FrameWedges& reference, std::size_t m) const
     {
         return offset + GainAt(WedgeCentre(m)) * reference[m];
     }
     // The reference's wedges at the level of the frame's centre.
     FrameWedges AtCentre(const FrameWedges& reference) const;
+    // The line as far as the level moves with it.
+    double Moved(double line) const
+    {
+        if (climb)
+            return line < knee ? line : knee;
+        return line > knee ? line : knee;
+    }
 };
 
 // The one level of a frame: the gain is the median slope between two wedges
@@ -33,8 +44,8 @@ struct FrameLevel {
 FrameLevel LevelAgainst(const FrameWedges& frame, const FrameWedges& reference);
 
 // The level of a frame that reads as a grey scale: its one level where that
-// explains its wedges within tolerance, a level moving linearly across the
-// frame where only that does. The tolerance is on the reference's scale and
+// explains its wedges within tolerance, a level that moves across the frame
+// where only that does. The tolerance is on the reference's scale and
 // scales with the frame's gain; lineNoise is the standard deviation of the
 // frame's line means about their wedges.
 FrameLevel LevelAcross(const FrameWedges& frame, const FrameWedges& reference, double lineNoise, double tolerance);

@@ -19,8 +19,8 @@ struct LineCalibration {
 // At AOS the receiver's level climbs over the first minute of a pass and at
 // LOS it sinks over the last: a frame's level moves across it and then
 // stops. A line between the centre of such a frame and that of a frame at
-// one level follows the moving frame's level until it reaches the other's,
-// and then the other frame alone: the rows with full signal are calibrated
+// one level follows the moving frame's level until it reaches the other's
+// or stops moving, and then the other frame alone: the rows with full signal are calibrated
 // by the frames that have it. Lines before the first frame's centre or after
 // the last's carry that frame's move on. levels[q] is frame q's level,
 // measured[q] whether it was measured (the frame reads as a grey scale);
