@@ -27,15 +27,22 @@ function(orvanta_folder name)
   endif()
 endfunction()
 
-# orvanta_tests(<name> SOURCES ... LIBS ... [LABEL unit|ui|peer] [LAUNCHER script])
+# orvanta_tests(<name> SOURCES ... LIBS ... [LABEL unit|ui|peer] [LAUNCHER script]
+#               [TIMEOUT seconds] [IDLE_WORK_AT_NORMAL_PRIORITY])
 #
 # One GoogleTest executable; every test case becomes a CTest test of its own
 # (so ctest -j runs them in parallel), each in a fresh temporary program
 # folder and registry (the shared test main makes them). A LAUNCHER script
 # runs the test program (its arguments are the program and its own
 # arguments), for tests that need something started around them.
+# IDLE_WORK_AT_NORMAL_PRIORITY is for tests that wait for what the program
+# does at idle priority (an opened recording's decode, the earth map, the
+# receiver's polling): beside busy processes a nice-19 thread takes minutes
+# for a second's work, and CI runs every test at once. Such a thread keeps
+# the ordinary priority there (ORVANTA_IDLE_PRIORITY=normal); the tests that
+# check the nice values themselves run without it.
 function(orvanta_tests name)
-  cmake_parse_arguments(ARG "" "LABEL;LAUNCHER;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "IDLE_WORK_AT_NORMAL_PRIORITY" "LABEL;LAUNCHER;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT ARG_LABEL)
     set(ARG_LABEL unit)
   endif()
@@ -51,10 +58,14 @@ function(orvanta_tests name)
   # keep to one thread, or LeakSanitizer's tracer crashes at exit; it also
   # crashes on the dynamic TLS of a library loaded at run time (libjpeg under
   # MagickCore's JPEG coder) unless it leaves __tls_get_addr alone.
+  set(idle_priority)
+  if(ARG_IDLE_WORK_AT_NORMAL_PRIORITY)
+    set(idle_priority ORVANTA_IDLE_PRIORITY=normal)
+  endif()
   set(launcher /usr/bin/env QT_QPA_PLATFORM=offscreen ORVANTA_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data
     MAGICK_THREAD_LIMIT=1 OMP_NUM_THREADS=1
     LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:intercept_tls_get_addr=0
-    ${ARG_LAUNCHER})
+    ${idle_priority} ${ARG_LAUNCHER})
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${launcher}")
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST

@@ -35,13 +35,22 @@ QThread::Priority ToQt(TThreadPriority priority)
     return priority == TThreadPriority::Lowest ? QThread::LowestPriority : QThread::NormalPriority;
 }
 
+// Beside busy processes a nice-19 thread takes minutes for a second's work. A
+// test that waits for the result of idle work sets ORVANTA_IDLE_PRIORITY=normal
+// before the thread starts: it checks what the work gives, not how long a
+// loaded machine lets it wait.
+bool IdleRunsAtNormalPriority()
+{
+    return qEnvironmentVariable("ORVANTA_IDLE_PRIORITY") == QLatin1String("normal");
+}
+
 // Linux's idle scheduling class (Qt's idle priority) runs a thread only while
 // nothing else wants a CPU, so a browser or a build starves it for seconds;
 // the lowest ordinary priority, nice 19, still gets its share. Lowering the
 // nice value again needs a privilege, so a thread that was idle stays nice 19.
 void ApplyNice(pid_t tid, TThreadPriority priority)
 {
-    if (tid > 0 && priority == TThreadPriority::Idle)
+    if (tid > 0 && priority == TThreadPriority::Idle && !IdleRunsAtNormalPriority())
         setpriority(PRIO_PROCESS, static_cast<id_t>(tid), 19);
 }
 

@@ -12,6 +12,8 @@
 
 class QThread;
 
+// Idle runs the thread at nice 19; with ORVANTA_IDLE_PRIORITY=normal in the
+// environment (tests that wait for idle work set it) it keeps the ordinary one.
 enum class TThreadPriority { Idle, Lowest, Normal };
 
 class TThread {

@@ -54,14 +54,15 @@ private:
 };
 
 // Lets the event loop (and with it the thread's synchronised calls) run
-// until done holds; false after a generous bound.
+// until done holds; false after a generous bound. A test waits up to six
+// times: their bounds together stay inside ctest's time-out of 120 s.
 template <typename Done>
 bool WaitUntil(Done done)
 {
     QElapsedTimer timer;
     timer.start();
     while (!done()) {
-        if (timer.elapsed() > 30000)
+        if (timer.elapsed() > 15000)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -151,6 +151,22 @@ TEST(Thread, IdlePriorityIsNiceNineteenNotTheIdleClass)
     EXPECT_EQ(normal.nice, getpriority(PRIO_PROCESS, 0)) << "a normal thread keeps the process's nice value";
 }
 
+TEST(Thread, TestsThatWaitForIdleWorkCanKeepItAtTheOrdinaryPriority)
+{
+    struct Probe : TThread {
+        Probe() : TThread(true) { SetPriority(TThreadPriority::Idle); }
+        void Execute() override { nice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())); }
+        int nice = -100;
+    };
+    qputenv("ORVANTA_IDLE_PRIORITY", "normal");
+    Probe idle;
+    idle.Resume();
+    idle.WaitFor();
+    qunsetenv("ORVANTA_IDLE_PRIORITY");
+    EXPECT_EQ(idle.nice, getpriority(PRIO_PROCESS, 0));
+    EXPECT_EQ(idle.Priority(), TThreadPriority::Idle) << "the thread is still asked to be idle";
+}
+
 TEST(Messages, PostedMessagesArriveInOrderOnTheTargetsThread)
 {
     std::vector<unsigned> received;

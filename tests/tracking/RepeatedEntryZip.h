@@ -34,7 +34,9 @@ inline bool WriteSharedStreamZip(const QString& zipPath, const QStringList& name
     QProcess zip;
     zip.setWorkingDirectory(work);
     zip.start("zip", {"-q", "-9", "-X", "one.zip", entryName});
-    if (!zip.waitForFinished(120000) || zip.exitCode() != 0)
+    // A test writes up to two archives: their bounds together stay inside
+    // ctest's time-out of 120 s.
+    if (!zip.waitForFinished(30000) || zip.exitCode() != 0)
         return false;
     QFile one(work + "one.zip");
     if (!one.open(QIODevice::ReadOnly))

@@ -22,8 +22,9 @@
 
 namespace {
 
-// Serves the processing thread's calls and the window's events.
-bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 60000)
+// Serves the processing thread's calls and the window's events. The bounds
+// of a test's waits together stay inside ctest's time-out of 120 s.
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 40000)
 {
     return threadtest::PumpUntil([&] {
         QApplication::processEvents();
@@ -443,7 +444,7 @@ TEST(MDIChild, LiveRecordingShowsEachLineAsItComesAndFinishesOnce)
     TAPT reference;
     const int lines = apttest::DecodeFile(reference, wav);
     ASSERT_GT(lines, 20);
-    EXPECT_TRUE(PumpUntil([&] { return static_cast<int>(child.rows.size()) >= lines - 2; }, 60000))
+    EXPECT_TRUE(PumpUntil([&] { return static_cast<int>(child.rows.size()) >= lines - 2; }, 45000))
         << child.rows.size() << " of " << lines << " lines drawn";
     EXPECT_EQ(mismatches, 0);
     EXPECT_EQ(child.results, 0) << "the live decode waits for the end of the recording";

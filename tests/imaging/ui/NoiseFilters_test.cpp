@@ -13,9 +13,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QInputDialog>
+#include <algorithm>
+#include <chrono>
 #include <gtest/gtest.h>
 
 TEST(NoiseFilters, EveryMenuRadiusGivesTheLibrarysPixelsOnADecodedRecording)
@@ -26,6 +29,9 @@ TEST(NoiseFilters, EveryMenuRadiusGivesTheLibrarysPixelsOnADecodedRecording)
     ASSERT_TRUE(QDir().mkpath(testenv::ProgramDir()));
     const QString path = testenv::ProgramDir() + "weak.wav";
     ASSERT_TRUE(QFile::copy(recording, path));
+    // The decode and the six filters share one bound inside ctest's time-out.
+    const QDeadlineTimer budget(std::chrono::seconds(100));
+    const auto left = [&] { return int(std::max<qint64>(budget.remainingTime(), 0)); };
     TMDIChild child;
     child.show();
     ASSERT_TRUE(child.OpenFile(path));
@@ -34,7 +40,7 @@ TEST(NoiseFilters, EveryMenuRadiusGivesTheLibrarysPixelsOnADecodedRecording)
             QApplication::processEvents();
             return child.IsEditable();
         },
-        120000));
+        left()));
     ASSERT_TRUE(child.Image);
     ASSERT_GT(child.Image->rows, 10u) << "real decoded lines";
     const std::vector<unsigned short> original = Samples(child.Image.get());
@@ -59,7 +65,7 @@ TEST(NoiseFilters, EveryMenuRadiusGivesTheLibrarysPixelsOnADecodedRecording)
         const MagickImagePtr expected(StatisticImage(child.Image.get(), c.type, c.width, c.width, exception.get()));
         ASSERT_TRUE(expected) << c.name;
         c.item->trigger();
-        WaitForImageCommand(child);
+        ASSERT_TRUE(WaitForImageCommand(child, left())) << c.name << " still running";
         ASSERT_EQ(child.UndoList.Count, 1) << c.name;
         const std::vector<unsigned short> filtered = Samples(child.Image.get());
         EXPECT_FALSE(filtered == original) << c.name << " changed nothing";

@@ -11,43 +11,48 @@
 #include "support/TestEnv.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QTest>
 #include <QWindow>
+#include <algorithm>
+#include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
 namespace {
 
-bool PumpUntil(const std::function<bool()>& done, int ms = 10000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-    return done();
-}
+// Every wait of the test draws on one budget that ends well before ctest's
+// time-out for these tests (tests/shell/CMakeLists.txt): on a loaded machine a
+// starved window manager makes each of the sixteen openings slow, and a bound
+// per wait, added up, would outrun it.
+struct Waits {
+    const QDeadlineTimer budget{std::chrono::seconds(240)};
 
-// Where the window manager has the window's frame. QWidget::frameGeometry
-// keeps the frame margins it read first: a frame added afterwards without a
-// move of the window (a busy machine maps it before the window manager
-// frames it) never shows there, while the window's own handle follows the
-// window manager's frame extents.
-QPoint FramePlace(QWidget* window)
-{
-    return window->windowHandle()->framePosition();
-}
+    bool PumpUntil(const std::function<bool()>& done) const
+    {
+        while (!done() && !budget.hasExpired())
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        return done();
+    }
 
-// Shown, framed by the window manager, and settled where it went.
-bool ShownAndFramed(QWidget* window)
-{
-    if (!QTest::qWaitForWindowExposed(window, 30000))
-        return false;
-    const bool framed = PumpUntil([&] { return FramePlace(window) != window->geometry().topLeft(); }, 30000);
-    PumpUntil([] { return false; }, 300);
-    return framed;
-}
+    // Shown, framed by the window manager, and settled where it went.
+    bool ShownAndFramed(QWidget* window) const
+    {
+        if (!QTest::qWaitForWindowExposed(window, int(std::max<qint64>(budget.remainingTime(), 1))))
+            return false;
+        const bool framed = PumpUntil([&] { return FramePlace(window) != window->geometry().topLeft(); });
+        QTest::qWait(300);
+        return framed;
+    }
+
+    // Where the window manager has the window's frame. QWidget::frameGeometry
+    // keeps the frame margins it read first: a frame added afterwards without
+    // a move of the window (a busy machine maps it before the window manager
+    // frames it) never shows there, while the window's own handle follows the
+    // window manager's frame extents.
+    static QPoint FramePlace(QWidget* window) { return window->windowHandle()->framePosition(); }
+};
 
 }  // namespace
 
@@ -56,13 +61,14 @@ TEST(DialogPlaces, ADialogOpenedAgainComesBackWithItsFrameWhereItWas)
     if (QApplication::platformName() != "xcb")
         SKIP_MISSING("no X display with a window manager (run through tests/shell/wm/with-wm.sh)");
     qputenv("ORVANTA_ALSA_DEVICE", "no_such_capture_device");
+    const Waits waits;
     ModalCatcher boxes;
     TMainForm form;
     form.ShutdownPause = [](int) {};
     form.resize(900, 640);
     form.move(120, 60);
     form.show();
-    ASSERT_TRUE(ShownAndFramed(&form)) << "the window manager frames the main window";
+    ASSERT_TRUE(waits.ShownAndFramed(&form)) << "the window manager frames the main window";
 
     struct Case {
         const char* name;
@@ -84,12 +90,12 @@ TEST(DialogPlaces, ADialogOpenedAgainComesBackWithItsFrameWhereItWas)
         QPoint first;
         for (int opening = 0; opening < 3; ++opening) {
             c.window->show();
-            ASSERT_TRUE(ShownAndFramed(c.window)) << c.name << ", opening " << opening;
+            ASSERT_TRUE(waits.ShownAndFramed(c.window)) << c.name << ", opening " << opening;
             if (opening == 0)
-                first = FramePlace(c.window);
-            EXPECT_EQ(FramePlace(c.window), first) << c.name << ", opening " << opening;
+                first = Waits::FramePlace(c.window);
+            EXPECT_EQ(Waits::FramePlace(c.window), first) << c.name << ", opening " << opening;
             c.window->hide();
-            PumpUntil([&] { return !c.window->isVisible(); });
+            waits.PumpUntil([&] { return !c.window->isVisible(); });
         }
     }
     form.close();

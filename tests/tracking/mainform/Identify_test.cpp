@@ -197,6 +197,8 @@ TEST(IdentifyRecording, AnOpenedRecordingIsLabelledWithItsPass)
     const QString wav = bench.Recording(pass, 60);
     QDir().mkpath(bench.form->Folders().GetKeplerArchiveDir());
 
+    // The program decodes an opened file at idle priority; these tests run it
+    // at the ordinary one (IDLE_WORK_AT_NORMAL_PRIORITY), so load only slows it.
     TMDIChild* window = bench.form->CreateMDIChild(wav, 0);
     ASSERT_TRUE(window);
     const QDeadlineTimer deadline(60000);
