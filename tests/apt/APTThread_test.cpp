@@ -52,6 +52,7 @@ bool InOrder(const std::vector<int>& rows)
 void DecodeFileOnThread(const QString& path, bool northbound)
 {
     SCOPED_TRACE(path.toStdString() + (northbound ? " northbound" : " southbound"));
+    const IdleWorkAtNormalPriority normalPriority;
     TAPT reference;
     const int expectedRows = apttest::DecodeFile(reference, path);
     ASSERT_GT(expectedRows, 0);
@@ -416,6 +417,7 @@ TEST(APTThread, EndOfRecordingNeverStopsAThreadThatFinishesThePass)
     std::vector<unsigned char> recording = RecordingBytes(path);
     TSetting settings;
     settings.LogModes = 0x8;
+    const IdleWorkAtNormalPriority normalPriority;
 
     struct Case {
         const char* name;

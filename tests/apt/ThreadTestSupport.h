@@ -118,6 +118,17 @@ inline TPassLogWriterFactory CountingFactory(LogCounts& counts)
     };
 }
 
+// Beside busy processes a nice-19 thread takes minutes for a second's work:
+// a test that waits for an opened file's decode runs it at the ordinary
+// priority while the guard lives. The tests of the priorities go without.
+class IdleWorkAtNormalPriority {
+public:
+    IdleWorkAtNormalPriority() { qputenv("ORVANTA_IDLE_PRIORITY", "normal"); }
+    ~IdleWorkAtNormalPriority() { qunsetenv("ORVANTA_IDLE_PRIORITY"); }
+    IdleWorkAtNormalPriority(const IdleWorkAtNormalPriority&) = delete;
+    IdleWorkAtNormalPriority& operator=(const IdleWorkAtNormalPriority&) = delete;
+};
+
 // Serves the threads' synchronised calls until done() or the time-out.
 inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 60000)
 {
