@@ -24,24 +24,6 @@ constexpr double kLeastSpaceGrey = 50;
 int ImageToTelemetryColumn(int imageCol) { return imageCol == 86 ? 995 : 2035; }
 int ImageToSpaceColumn(int imageCol) { return imageCol == 86 ? 39 : 1079; }
 
-// Calibrates the 1001 words of a line beside a frame whose level moves
-// across it; false where the frames' blended cubics calibrate the line.
-bool CalibrateAtMovingLevel(double* words, int line, int framePhase, const SettledFrames& settled,
-                            const std::vector<bool>& measured, const std::vector<TAPT::Cubic>& cubics)
-{
-    const LineCalibration how = CalibrationOfLine(line, framePhase, settled.levels, measured);
-    TAPT::Cubic cubic;
-    if (how.kind == LineCalibration::FrameAlone) {
-        cubic = cubics[std::size_t(how.frame)];
-    } else if (how.kind != LineCalibration::AtLevel ||
-               !TAPT::FitWedgeCubic(FrameLevel{how.offset, how.gain}.AtCentre(settled.reference).data(), cubic)) {
-        return false;
-    }
-    for (double* w = words; w < words + 1001; ++w)
-        *w = Clamp(TAPT::EvalCubic(cubic, *w), 0, 255);
-    return true;
-}
-
 }  // namespace
 
 int TAPT::CalibrateChannel(int imageCol, bool identifyOnly)
@@ -92,10 +74,17 @@ int TAPT::CalibrateChannel(int imageCol, bool identifyOnly)
         if (!settled.greyScale[q])
             atBlack[q] = fewestAtBlack;
     // The frames that name the channel: those that read as a grey scale and
-    // show the most of it, each with wedge 16 as it reads.
+    // show the most of it, each with wedge 16 as it reads; of them, those at
+    // one level where there are such. A frame that seems to move can be one
+    // that a signal leaves or reaches, its wedge 16 in the hiss.
     std::vector<bool> voting(raws.size(), false);
     for (int q = 0; q < frames; ++q)
         voting[q] = settled.greyScale[q] && atBlack[q] == fewestAtBlack;
+    std::vector<bool> votingAtOneLevel = voting;
+    for (int q = 0; q < frames && settled.hasReference; ++q)
+        votingAtOneLevel[q] = voting[q] && settled.levels[q].slope == 0;
+    if (std::find(votingAtOneLevel.begin(), votingAtOneLevel.end(), true) != votingAtOneLevel.end())
+        voting = votingAtOneLevel;
     const int votedId = settled.hasReference
                             ? VoteChannel(raws, settled.levels, settled.reference, voting, FramePhase, Lines)
                             : -1;
@@ -103,7 +92,7 @@ int TAPT::CalibrateChannel(int imageCol, bool identifyOnly)
     // centre, where its cubic holds: its wedges were read at others.
     for (int q = 0; q < frames && settled.hasReference; ++q)
         if (settled.greyScale[q] && settled.levels[q].slope != 0)
-            raws[q] = settled.levels[q].AtCentre(settled.reference);
+            raws[q] = settled.levels[q].AtCentre(raws[q], settled.reference);
     std::vector<bool> fitted(raws.size(), false);
     for (int q = 0; q < frames; ++q)
         fitted[q] = telemetry[q] && FitWedgeCubic(raws[q].data(), cubics[q]);
@@ -181,33 +170,37 @@ int TAPT::CalibrateChannel(int imageCol, bool identifyOnly)
         double* values = LineStore[i].get();
         if (!values)
             continue;
-        if (settled.hasReference && CalibrateAtMovingLevel(values + scol, i, FramePhase, settled, measured, cubics))
-            continue;
         const int d = i - FramePhase;
-        int f = d / kFrameLines;
+        const int f = d / kFrameLines;
         const int o = d % kFrameLines;
-        const Cubic* a = nullptr;
-        const Cubic* b = nullptr;
+        int a = std::min(f, frames - 1);
+        int b = -1;
         double weightA = 1;
-        if (f >= frames) {
-            a = &cubics[frames - 1];
-        } else if (o < 64) {
-            a = &cubics[f];
-            if (f >= 1) {
-                b = &cubics[f - 1];
-                weightA = (o + 64) / 128.0;
-            }
-        } else {
-            a = &cubics[f];
-            if (f + 1 < frames) {
-                b = &cubics[f + 1];
-                weightA = (192 - o) / 128.0;
-            }
+        if (f < frames && o < 64 && f >= 1) {
+            b = f - 1;
+            weightA = (o + 64) / 128.0;
+        } else if (f < frames && o >= 64 && f + 1 < frames) {
+            b = f + 1;
+            weightA = (192 - o) / 128.0;
         }
+        const LineCalibration how =
+            settled.hasReference ? CalibrationOfLine(i, FramePhase, settled.levels, measured) : LineCalibration{};
+        if (how.kind == LineCalibration::FrameAlone) {
+            a = how.frame;
+            b = -1;
+        }
+        // A line at a level of its own is read on each frame's cubic as it
+        // would read at that frame's level.
+        auto onFrame = [&](int q, double v) {
+            if (how.kind != LineCalibration::AtLevel)
+                return v;
+            const FrameLevel& level = settled.levels[std::size_t(q)];
+            return level.offset + (v - how.offset) * level.gain / how.gain;
+        };
         for (int w = scol; w < scol + 1001; ++w) {
-            double v = EvalCubic(*a, values[w]);
-            if (b)
-                v = weightA * v + (1 - weightA) * EvalCubic(*b, values[w]);
+            double v = EvalCubic(cubics[a], onFrame(a, values[w]));
+            if (b >= 0)
+                v = weightA * v + (1 - weightA) * EvalCubic(cubics[b], onFrame(b, values[w]));
             values[w] = Clamp(v, 0, 255);
         }
     }

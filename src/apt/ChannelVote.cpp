@@ -41,18 +41,20 @@ int VoteChannel(const std::vector<FrameWedges>& frames, const std::vector<FrameL
         if (id >= 0)
             voters.emplace_back(framePhase + kFrameLines * double(q) + WedgeCentre(kIdWedge), id);
     }
-    std::map<int, double> linesNamed;
+    // Frames named, and of equal counts the lines named.
+    std::map<int, std::pair<int, double>> named;
     for (std::size_t v = 0; v < voters.size(); ++v) {
         const double from = v == 0 ? 0 : (voters[v - 1].first + voters[v].first) / 2;
         const double to = v + 1 == voters.size() ? lines : (voters[v].first + voters[v + 1].first) / 2;
-        linesNamed[voters[v].second] += to - from;
+        ++named[voters[v].second].first;
+        named[voters[v].second].second += to - from;
     }
     int id = -1;
-    double most = 0;
-    for (const auto& [named, count] : linesNamed) {
+    std::pair<int, double> most{0, 0};
+    for (const auto& [channel, count] : named) {
         if (count > most) {
             most = count;
-            id = named;
+            id = channel;
         }
     }
     return id;

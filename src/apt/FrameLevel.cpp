@@ -19,6 +19,9 @@ constexpr double kTrendStandardErrors = 4;
 // many times the tolerance: hiss that fades over a frame bends its wedges a
 // little too.
 constexpr double kLeastMoveOfTolerance = 4;
+// A wedge read at less than this part of a frame's level at its centre
+// tells too little of the grey scale there.
+constexpr double kLeastTellingGain = 0.5;
 // A move over fewer of the wedges fitted than this is a damaged wedge, or a
 // signal that ends there, not a move.
 constexpr int kLeastMovingWedges = 2;
@@ -109,11 +112,14 @@ bool FitBestMove(const FrameWedges& frame, const FrameWedges& reference, const s
 
 }  // namespace
 
-FrameWedges FrameLevel::AtCentre(const FrameWedges& reference) const
+FrameWedges FrameLevel::AtCentre(const FrameWedges& frame, const FrameWedges& reference) const
 {
     FrameWedges wedges;
-    for (std::size_t m = 0; m < wedges.size(); ++m)
-        wedges[m] = offset + gain * reference[m];
+    for (std::size_t m = 0; m < wedges.size(); ++m) {
+        const double at = GainAt(WedgeCentre(m));
+        wedges[m] = at >= kLeastTellingGain * gain ? offset + (frame[m] - offset) * gain / at
+                                                   : offset + gain * reference[m];
+    }
     return wedges;
 }
 

@@ -27,8 +27,9 @@ struct FrameLevel {
     {
         return offset + GainAt(WedgeCentre(m)) * reference[m];
     }
-    // The reference's wedges at the level of the frame's centre.
-    FrameWedges AtCentre(const FrameWedges& reference) const;
+    // The frame's wedges as they would read at the level of its centre; a
+    // wedge read at too low a level to tell reads as the reference's there.
+    FrameWedges AtCentre(const FrameWedges& frame, const FrameWedges& reference) const;
     // The line as far as the level moves with it.
     double Moved(double line) const
     {

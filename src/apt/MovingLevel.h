@@ -10,7 +10,7 @@ struct LineCalibration {
     enum Kind {
         Blend,       // the frames' own cubics, moving from one centre to the next
         FrameAlone,  // the cubic of one frame alone
-        AtLevel,     // the reference's wedges at the line's own level
+        AtLevel,     // the frames' cubics, each read at the line's own level
     } kind = Blend;
     int frame = -1;                // FrameAlone
     double offset = 0, gain = 1;  // AtLevel
