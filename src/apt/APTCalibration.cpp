@@ -127,12 +127,12 @@ int TAPT::CalibrateChannel(int imageCol, bool identifyOnly)
         const Cubic& cubic = cubics[middle];
         for (int m = 0; m < 16; ++m)
             Wedges[m] = EvalCubic(cubic, raw[m]);
-        // A PRT wedge that a gate cut to black tells no temperature (NaN),
+        // A PRT or back-scan wedge that reads as black (cut by a gate, or
+        // read after the pass's signal ended) tells no temperature (NaN),
         // and no thermal calibration holds.
-        if (atBlack[middle] > 0)
-            for (int m = 9; m < 13; ++m)
-                if (raw[m] <= raw[8] + AlikeWithin(raw, noise[middle]))
-                    Wedges[m] = std::nan("");
+        for (const int m : {9, 10, 11, 12, 14})
+            if (raw[m] <= raw[8] + AlikeWithin(raw, noise[middle]))
+                Wedges[m] = std::nan("");
         // Without frames enough for a reference, the middle frame names the channel.
         id = settled.hasReference ? votedId : NamedByWedge16(raw);
         if (!identifyOnly) {

@@ -72,7 +72,7 @@ bool TAPT::SetupThermal()
         return false;
     Flags |= aptThermalValid;
     ComputeBlackbody();
-    if (!std::isfinite(ThermalCal.BlackbodyRadiance))
+    if (!std::isfinite(ThermalCal.BlackbodyRadiance) || !std::isfinite(ThermalCal.BlackbodyCount))
         Flags &= ~aptThermalValid;
     return (Flags & aptThermalValid) != 0;
 }

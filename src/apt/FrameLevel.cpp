@@ -158,10 +158,14 @@ FrameLevel LevelAcross(const FrameWedges& frame, const FrameWedges& reference, d
         return one;
     // One level explains the frame where the move across it stays small at
     // white, or where it does not stand out of the fit's own noise. A move
-    // to no level at all is a signal that ends or begins in the frame.
+    // to no level at all, or one that moves the floor under the signal (a
+    // level scales the signal, not the receiver's noise), is a signal that
+    // ends or begins in the frame.
     const double first = move.GainAt(0), last = move.GainAt(kFrameLines - 1);
     const double moveAtWhite = std::fabs(first - last) * (reference[7] - reference[8]);
-    if (!(first > 0 && last > 0) || !(moveAtWhite > kLeastMoveOfTolerance * tolerance * move.gain) ||
+    const double floorMoves = std::fabs(move.offset - one.offset);
+    if (!(first > 0 && last > 0) || !(floorMoves <= kLeastMoveOfTolerance * tolerance * one.gain) ||
+        !(moveAtWhite > kLeastMoveOfTolerance * tolerance * move.gain) ||
         !(std::fabs(move.slope) > kTrendStandardErrors * slopeError))
         return one;
     return move;

@@ -89,23 +89,42 @@ SettledFrames SettleOnReference(std::vector<FrameWedges>& frames, const std::vec
     if (!settled.hasReference)
         return settled;
     const double toleranceAtReference = kWedgeTolerance / 255 * (reference[7] - reference[8]);
-    settled.levels.assign(frames.size(), FrameLevel{});
+    // Each frame's level first: the part frame at the end carries on the
+    // move of the last frame that reads as a grey scale.
+    std::vector<FrameLevel>& levels = settled.levels;
+    levels.assign(frames.size(), FrameLevel{});
     FrameLevel lastLevel;
     for (std::size_t f = 0; f < frames.size(); ++f) {
         const bool greyScale = f < wholeFrames && telemetry[f];
-        FrameLevel level = lastLevel;  // the part frame at the end
+        levels[f] = lastLevel;
         if (f < wholeFrames)
-            level = greyScale ? LevelAcross(frames[f], reference, lineNoise[f], toleranceAtReference) : FrameLevel{};
+            levels[f] = greyScale ? LevelAcross(frames[f], reference, lineNoise[f], toleranceAtReference) : FrameLevel{};
+        if (greyScale) {
+            lastLevel = levels[f];
+            lastLevel.gain = levels[f].GainAt(kFrameCentre + kFrameLines);
+        }
+    }
+    // Wedge 16 repeats one of wedges 1..6: the one of the channel the frame
+    // carries, which can differ from the reference's where the radiometer
+    // switched channels. Such a switch lasts; hiss over a wedge 16 names a
+    // channel at random: another channel holds where a neighbour names it too.
+    std::vector<int> named(frames.size(), -1);
+    for (std::size_t f = 0; f < frames.size(); ++f) {
+        const FrameLevel& level = levels[f];
+        for (std::size_t m = 0; m < 6; ++m)
+            if (std::fabs(level.offset + level.GainAt(WedgeCentre(15)) * reference[m] - frames[f][15]) <=
+                toleranceAtReference * level.gain)
+                named[f] = int(m);
+    }
+    auto namedByNeighbour = [&](std::size_t f) {
+        return named[f] >= 0 && ((f > 0 && named[f - 1] == named[f]) || (f + 1 < frames.size() && named[f + 1] == named[f]));
+    };
+    for (std::size_t f = 0; f < frames.size(); ++f) {
+        const FrameLevel& level = levels[f];
         const double tolerance = toleranceAtReference * level.gain;
         auto near = [&](std::size_t m) {
-            if (std::fabs(level.Expected(reference, m) - frames[f][m]) <= tolerance)
-                return true;
-            // Wedge 16 repeats one of wedges 1..6: the one of the channel
-            // the frame carries, which can differ from the reference's.
-            for (std::size_t named = 0; m == 15 && named < 6; ++named)
-                if (std::fabs(level.offset + level.GainAt(WedgeCentre(15)) * reference[named] - frames[f][m]) <= tolerance)
-                    return true;
-            return false;
+            return std::fabs(level.Expected(reference, m) - frames[f][m]) <= tolerance ||
+                   (m == 15 && namedByNeighbour(f));
         };
         if (f < wholeFrames && !telemetry[f]) {
             int agreeing = 0;
@@ -118,12 +137,6 @@ SettledFrames SettleOnReference(std::vector<FrameWedges>& frames, const std::vec
         for (std::size_t m = 0; m < 16; ++m)
             if (!near(m))
                 frames[f][m] = level.Expected(reference, m);
-        settled.levels[f] = level;
-        if (greyScale) {
-            // The part frame carries on the last level's move.
-            lastLevel = level;
-            lastLevel.gain = level.GainAt(kFrameCentre + kFrameLines);
-        }
     }
     return settled;
 }
