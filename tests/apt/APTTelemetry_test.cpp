@@ -340,3 +340,17 @@ TEST(APTTelemetry, APassWhoseChannelAChangesIsNamedAfterMostOfItsLines)
         EXPECT_EQ(apt.ChannelB, avhrrCh4) << "frame offset " << frameOffset;
     }
 }
+
+TEST(APTTelemetry, ABackScanThatReadsBlackClaimsNoThermalCalibration)
+{
+    // The back scan reads as the black wedge, as when the pass's signal has
+    // ended before it: the blackbody's count cannot be known.
+    aptgen::PassSpec spec = CalibratedPass(400);
+    spec.backScanB = 0;
+    TAPT apt;
+    apttest::FillLines(apt, spec);
+    apt.SpacecraftModel = scNOAA18;
+    apt.Calibrate();
+    EXPECT_EQ(apt.ChannelB, avhrrCh4);
+    EXPECT_FALSE(apt.Flags & aptThermalValid);
+}
