@@ -3,6 +3,8 @@
 #include "apt/APT.h"
 #include "apt/WedgeReading.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 

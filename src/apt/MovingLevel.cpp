@@ -1,7 +1,6 @@
 #include "apt/MovingLevel.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace apt {
 namespace {
