@@ -2,6 +2,7 @@
 #include "apt/APT.h"
 
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <random>
 
@@ -246,18 +247,29 @@ TEST(APTTelemetry, FramesOfNoiseNeitherSetNorMoveTheReference)
         EXPECT_EQ(apt.LineStore[line][1000], noise[std::size_t(k)]) << "noise stays as read, line " << line;
 }
 
-TEST(APTTelemetry, WhereNoLineSeesSpaceNoThermalCalibrationIsClaimed)
+TEST(APTTelemetry, WhereSpaceOrTheBackScanReadsBlackNoThermalCalibrationIsClaimed)
 {
-    // Space B reads as dark as the blackest wedge: the space view shows no
-    // cold space, and its temperature cannot be known.
-    aptgen::PassSpec spec = CalibratedPass(400);
-    spec.spaceB = 5;
-    TAPT apt;
-    apttest::FillLines(apt, spec);
-    apt.SpacecraftModel = scNOAA18;
-    apt.Calibrate();
-    EXPECT_EQ(apt.ChannelB, avhrrCh4);
-    EXPECT_FALSE(apt.Flags & aptThermalValid);
+    struct Case {
+        const char* name;
+        std::function<void(aptgen::PassSpec&)> darken;
+    };
+    const Case cases[] = {
+        // The space view shows no cold space: its temperature cannot be known.
+        {"space B as dark as the blackest wedge", [](aptgen::PassSpec& spec) { spec.spaceB = 5; }},
+        // As when the pass's signal has ended before it: the blackbody's
+        // count cannot be known.
+        {"the back scan as black", [](aptgen::PassSpec& spec) { spec.backScanB = 0; }},
+    };
+    for (const Case& c : cases) {
+        aptgen::PassSpec spec = CalibratedPass(400);
+        c.darken(spec);
+        TAPT apt;
+        apttest::FillLines(apt, spec);
+        apt.SpacecraftModel = scNOAA18;
+        apt.Calibrate();
+        EXPECT_EQ(apt.ChannelB, avhrrCh4) << c.name;
+        EXPECT_FALSE(apt.Flags & aptThermalValid) << c.name;
+    }
 }
 
 TEST(APTTelemetry, SingularFitMeansNoTelemetryNotGarbage)
@@ -339,18 +351,4 @@ TEST(APTTelemetry, APassWhoseChannelAChangesIsNamedAfterMostOfItsLines)
         EXPECT_EQ(apt.ChannelA, avhrrCh2) << "frame offset " << frameOffset;
         EXPECT_EQ(apt.ChannelB, avhrrCh4) << "frame offset " << frameOffset;
     }
-}
-
-TEST(APTTelemetry, ABackScanThatReadsBlackClaimsNoThermalCalibration)
-{
-    // The back scan reads as the black wedge, as when the pass's signal has
-    // ended before it: the blackbody's count cannot be known.
-    aptgen::PassSpec spec = CalibratedPass(400);
-    spec.backScanB = 0;
-    TAPT apt;
-    apttest::FillLines(apt, spec);
-    apt.SpacecraftModel = scNOAA18;
-    apt.Calibrate();
-    EXPECT_EQ(apt.ChannelB, avhrrCh4);
-    EXPECT_FALSE(apt.Flags & aptThermalValid);
 }
