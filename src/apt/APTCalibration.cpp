@@ -162,45 +162,28 @@ int TAPT::CalibrateChannel(int imageCol, bool identifyOnly)
     // Each line's cubic moves linearly from one frame's centre to the next;
     // lines before the first frame use the first, lines after the last the
     // last. Beside a frame whose level moves across it, the line's own level
-    // calibrates it.
+    // calibrates it on the cubic of a frame at full level.
     std::vector<bool> measured(raws.size(), false);
     for (int q = 0; q < frames; ++q)
         measured[q] = fitted[q] && settled.greyScale[q];
+    const std::vector<FrameLevel> levels = settled.hasReference ? settled.levels : std::vector<FrameLevel>(raws.size());
     for (int i = 0; i < Lines; ++i) {
         double* values = LineStore[i].get();
         if (!values)
             continue;
-        const int d = i - FramePhase;
-        const int f = d / kFrameLines;
-        const int o = d % kFrameLines;
-        int a = std::min(f, frames - 1);
-        int b = -1;
-        double weightA = 1;
-        if (f < frames && o < 64 && f >= 1) {
-            b = f - 1;
-            weightA = (o + 64) / 128.0;
-        } else if (f < frames && o >= 64 && f + 1 < frames) {
-            b = f + 1;
-            weightA = (192 - o) / 128.0;
-        }
-        const LineCalibration how =
-            settled.hasReference ? CalibrationOfLine(i, FramePhase, settled.levels, measured) : LineCalibration{};
-        if (how.kind == LineCalibration::FrameAlone) {
-            a = how.frame;
-            b = -1;
-        }
+        const LineCalibration how = CalibrationOfLine(i, FramePhase, levels, measured);
         // A line at a level of its own is read on each frame's cubic as it
         // would read at that frame's level.
         auto onFrame = [&](int q, double v) {
-            if (how.kind != LineCalibration::AtLevel)
-                return v;
-            const FrameLevel& level = settled.levels[std::size_t(q)];
-            return level.offset + (v - how.offset) * level.gain / how.gain;
+            if (!how.atLevel)
+                return EvalCubic(cubics[q], v);
+            const FrameLevel& level = levels[std::size_t(q)];
+            return EvalCubic(cubics[q], level.offset + (v - how.offset) * level.gain / how.gain);
         };
         for (int w = scol; w < scol + 1001; ++w) {
-            double v = EvalCubic(cubics[a], onFrame(a, values[w]));
-            if (b >= 0)
-                v = weightA * v + (1 - weightA) * EvalCubic(cubics[b], onFrame(b, values[w]));
+            double v = onFrame(how.a, values[w]);
+            if (how.b >= 0)
+                v = how.weightA * v + (1 - how.weightA) * onFrame(how.b, values[w]);
             values[w] = Clamp(v, 0, 255);
         }
     }

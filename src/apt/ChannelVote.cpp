@@ -36,7 +36,7 @@ int VoteChannel(const std::vector<FrameWedges>& frames, const std::vector<FrameL
             continue;
         const FrameLevel& level = levels[q];
         FrameWedges named = reference;
-        named[kIdWedge] = (frames[q][kIdWedge] - level.offset) / level.GainAt(WedgeCentre(kIdWedge));
+        named[kIdWedge] = (frames[q][kIdWedge] - level.offset) / level.GainOverWedge(kIdWedge);
         const int id = NamedByWedge16(named);
         if (id >= 0)
             voters.emplace_back(framePhase + kFrameLines * double(q) + WedgeCentre(kIdWedge), id);

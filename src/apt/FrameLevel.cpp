@@ -24,8 +24,8 @@ constexpr double kLeastMoveOfTolerance = 4;
 // A wedge read at less than this part of a frame's level at its centre
 // tells too little of the grey scale there.
 constexpr double kLeastTellingGain = 0.5;
-// A move over fewer of the wedges fitted than this is a damaged wedge, or a
-// signal that ends there, not a move.
+// A move over fewer lines of the wedges fitted than this many wedges' is a
+// damaged wedge, or a signal that ends there, not a move.
 constexpr int kLeastMovingWedges = 2;
 
 // The least-squares level that moves across the frame as shape (its knee
@@ -38,7 +38,7 @@ bool FitMove(const FrameWedges& frame, const FrameWedges& reference, const std::
     // frame[m] = offset + gain r + slope (moved(t) - moved(centre)) r, with r the reference's wedge.
     auto regressors = [&](std::size_t m) {
         const double r = reference[m];
-        return std::array<double, 3>{1, r, (level.Moved(WedgeCentre(m)) - level.Moved(kFrameCentre)) * r};
+        return std::array<double, 3>{1, r, (level.MovedOverWedge(m) - level.Moved(kFrameCentre)) * r};
     };
     double normal[9] = {};
     double rhs[3] = {};
@@ -80,15 +80,15 @@ bool FitMove(const FrameWedges& frame, const FrameWedges& reference, const std::
     return true;
 }
 
-// Of the moves a level makes across a frame (a climb that stops at a wedge's
-// edge, a sink that starts at one, or a move across the whole frame), the
-// one that fits the wedges in use best; false where none can be fitted.
+// Of the moves a level makes across a frame (a climb that stops at a line,
+// a sink that starts at one, or a move across the whole frame), the one
+// that fits the wedges in use best; false where none can be fitted.
 bool FitBestMove(const FrameWedges& frame, const FrameWedges& reference, const std::array<bool, 16>& use,
                  FrameLevel& best, double& slopeError)
 {
     double leastSquares = HUGE_VAL;
     for (const bool climb : {true, false}) {
-        for (int knee = kWedgeLines; knee <= kFrameLines; knee += kWedgeLines) {
+        for (int knee = 1; knee <= kFrameLines; ++knee) {
             FrameLevel level;
             level.climb = climb;
             // The knee at the frame's far end: a move across the whole frame.
@@ -98,8 +98,9 @@ bool FitBestMove(const FrameWedges& frame, const FrameWedges& reference, const s
                 level.knee = climb ? knee : kFrameLines - knee;
             int moving = 0;
             for (std::size_t m = 0; m < kLevelWedges; ++m)
-                moving += use[m] && level.Moved(WedgeCentre(m)) != level.Moved(level.knee);
-            if (moving < kLeastMovingWedges)
+                for (int k = 0; use[m] && k < kWedgeLines; ++k)
+                    moving += level.Moved(kWedgeLines * double(m) + k) != level.Moved(level.knee);
+            if (moving < kLeastMovingWedges * kWedgeLines)
                 continue;
             double squares = 0, error = 0;
             if (FitMove(frame, reference, use, level, squares, error) && squares < leastSquares) {
@@ -118,7 +119,7 @@ FrameWedges FrameLevel::AtCentre(const FrameWedges& frame, const FrameWedges& re
 {
     FrameWedges wedges;
     for (std::size_t m = 0; m < wedges.size(); ++m) {
-        const double at = GainAt(WedgeCentre(m));
+        const double at = GainOverWedge(m);
         wedges[m] = at >= kLeastTellingGain * gain ? offset + (frame[m] - offset) * gain / at
                                                    : offset + gain * reference[m];
     }
@@ -159,17 +160,22 @@ FrameLevel LevelAcross(const FrameWedges& frame, const FrameWedges& reference, d
     if (!FitBestMove(frame, reference, use, move, slopeError))
         return one;
     // One level explains the frame where the move across it stays small at
-    // white, or where it does not stand out of the fit's own noise. A move
-    // to no level at all, or one that moves the floor under the signal (a
-    // level scales the signal, not the receiver's noise), is a signal that
-    // ends or begins in the frame.
+    // white, or where it does not stand out of the fit's own noise.
     const double first = move.GainAt(0), last = move.GainAt(kFrameLines - 1);
     const double moveAtWhite = std::fabs(first - last) * (reference[7] - reference[8]);
-    const double floorMoves = std::fabs(move.offset - one.offset);
-    if (!(first > 0 && last > 0) || !(floorMoves <= kLeastMoveOfTolerance * tolerance * one.gain) ||
-        !(moveAtWhite > kLeastMoveOfTolerance * tolerance * move.gain) ||
+    if (!(moveAtWhite > kLeastMoveOfTolerance * tolerance * std::fabs(move.gain)) ||
         !(std::fabs(move.slope) > kTrendStandardErrors * slopeError))
         return one;
+    // A move to no level at all, or one that moves the floor under the
+    // signal (a level scales the signal, not the receiver's noise), is a
+    // signal that begins or ends in the frame: its wedges are held at its
+    // one level, but that is the level of none of its lines.
+    const double floorMoves = std::fabs(move.offset - one.offset);
+    if (!(first > 0 && last > 0) || !(floorMoves <= kLeastMoveOfTolerance * tolerance * one.gain)) {
+        FrameLevel edge = one;
+        edge.signalEdge = true;
+        return edge;
+    }
     return move;
 }
 

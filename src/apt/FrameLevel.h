@@ -14,18 +14,24 @@ constexpr double kFrameCentre = (kFrameLines - 1) / 2.0;
 // card's level scales a frame. Where the level moves across the frame (the
 // receiver's level climbing over the first minute of a pass or sinking over
 // the last), the gain moves with it by slope a line: a climb moves until the
-// knee and then holds, a sink holds until the knee and then moves. A knee
-// beyond the frame's ends is a move across the whole of it. gain is the
-// level at the frame's centre.
+// knee (a line) and then holds, a sink holds until the knee and then moves.
+// A knee beyond the frame's ends is a move across the whole of it. gain is
+// the level at the frame's centre; a wedge reads the mean of its lines'.
 struct FrameLevel {
     double offset = 0, gain = 1, slope = 0;
     double knee = 0;
     bool climb = false;
+    // The signal begins or ends within the frame: one level holds its
+    // wedges, but no line of it is read at that level.
+    bool signalEdge = false;
+    bool AtOneLevel() const { return slope == 0 && !signalEdge; }
     // At a line of the frame (0..127; outside it, carried on).
     double GainAt(double line) const { return gain + slope * (Moved(line) - Moved(kFrameCentre)); }
+    // Over wedge m's lines, as the wedge reads it.
+    double GainOverWedge(std::size_t m) const { return gain + slope * (MovedOverWedge(m) - Moved(kFrameCentre)); }
     double Expected(const FrameWedges& reference, std::size_t m) const
     {
-        return offset + GainAt(WedgeCentre(m)) * reference[m];
+        return offset + GainOverWedge(m) * reference[m];
     }
     // The frame's wedges as they would read at the level of its centre; a
     // wedge read at too low a level to tell reads as the reference's there.
@@ -36,6 +42,13 @@ struct FrameLevel {
         if (climb)
             return line < knee ? line : knee;
         return line > knee ? line : knee;
+    }
+    double MovedOverWedge(std::size_t m) const
+    {
+        double sum = 0;
+        for (int k = 0; k < kWedgeLines; ++k)
+            sum += Moved(kWedgeLines * double(m) + k);
+        return sum / kWedgeLines;
     }
 };
 

@@ -1,51 +1,38 @@
 #include "apt/MovingLevel.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace apt {
 namespace {
 
-// Carried on beyond a frame, a falling level stops at this part of the
-// frame's own: below it a line is mostly hiss.
-constexpr double kLeastCarriedGain = 0.1;
+// A line whose level sinks below this part of the full level is mostly
+// hiss: it is read at this part, its noise not raised further.
+constexpr double kLeastReadGain = 0.1;
 
-LineCalibration AtLevel(double offset, double gain)
+LineCalibration Alone(int frame)
 {
     LineCalibration line;
-    line.kind = LineCalibration::AtLevel;
-    line.offset = offset;
-    line.gain = gain;
+    line.a = frame;
     return line;
 }
 
-LineCalibration FrameAlone(int frame)
+// Between two frames' centres a line's cubic moves from one to the next;
+// before the first centre or after the last it is that frame's alone.
+LineCalibration Blend(int line, int framePhase, int frames)
 {
-    LineCalibration line;
-    line.kind = LineCalibration::FrameAlone;
-    line.frame = frame;
-    return line;
-}
-
-// How many lines from a frame's centre, forwards (direction 1) or backwards
-// (-1), its level reaches gain or stops moving; -1 where it does neither
-// within a frame.
-int LinesToReach(const FrameLevel& level, double gain, int direction)
-{
-    const double atCentre = level.GainAt(kFrameCentre) - gain;
-    for (int lines = 1; lines < kFrameLines; ++lines) {
-        const double line = kFrameCentre + direction * lines;
-        if (level.Moved(line) == level.Moved(line - direction))
-            return lines - 1;
-        if ((level.GainAt(line) - gain) * atCentre <= 0)
-            return lines;
+    const int d = line - framePhase;
+    const int f = d / kFrameLines;
+    const int o = d % kFrameLines;
+    LineCalibration blend = Alone(std::min(f, frames - 1));
+    if (f < frames && o < kFrameLines / 2 && f >= 1) {
+        blend.b = f - 1;
+        blend.weightA = (o + kFrameLines / 2) / double(kFrameLines);
+    } else if (f < frames && o >= kFrameLines / 2 && f + 1 < frames) {
+        blend.b = f + 1;
+        blend.weightA = (kFrameLines + kFrameLines / 2 - o) / double(kFrameLines);
     }
-    return -1;
-}
-
-// The level of a line beyond the end frame's centre, the frame's move carried on.
-LineCalibration CarriedOn(const FrameLevel& level, double lineOfFrame)
-{
-    return AtLevel(level.offset, std::max(level.GainAt(lineOfFrame), kLeastCarriedGain * level.gain));
+    return blend;
 }
 
 }  // namespace
@@ -54,49 +41,63 @@ LineCalibration CalibrationOfLine(int line, int framePhase, const std::vector<Fr
                                   const std::vector<bool>& measured)
 {
     const int frames = int(levels.size());
-    if (frames == 0)
-        return {};
-    const double fromFirstCentre = line - framePhase - kFrameCentre;
-    // Carried on beyond the end frames only as a pass's level moves there:
-    // climbing towards the first frame, sinking after the last. Hiss that
-    // fades at AOS reads as a level sinking instead.
-    if (fromFirstCentre < 0) {
-        if (measured[0] && levels[0].slope > 0)
-            return CarriedOn(levels[0], line - framePhase);
-        return {};
+    const LineCalibration blend = Blend(line, framePhase, frames);
+    const double fromPhase = line - framePhase;
+    const int own = std::clamp(int(std::floor(fromPhase / kFrameLines)), 0, frames - 1);
+    // The line within its own frame (before the first frame or after the last, beyond it).
+    const double lineOfFrame = fromPhase - kFrameLines * own;
+    auto atOneLevel = [&](int q) { return measured[q] && levels[q].AtOneLevel(); };
+    if (!measured[own])
+        return blend;
+    const FrameLevel& level = levels[own];
+    if (level.AtOneLevel()) {
+        // A frame at one level holds its own lines at it: a moving
+        // neighbour's cubic does not bend them.
+        const bool besideMove = blend.b >= 0 && measured[blend.b] && !atOneLevel(blend.b);
+        return besideMove ? Alone(own) : blend;
     }
-    const int a = int(fromFirstCentre / kFrameLines);
-    if (a >= frames - 1) {
-        const int last = frames - 1;
-        if (measured[last] && levels[last].slope < 0)
-            return CarriedOn(levels[last], line - framePhase - kFrameLines * last);
-        return {};
+    // The nearest frame at one level from own on the side direction, -1 with none.
+    auto nearestAtOneLevel = [&](int direction) {
+        for (int q = own + direction; q >= 0 && q < frames; q += direction)
+            if (atOneLevel(q))
+                return q;
+        return -1;
+    };
+    // A frame in which the signal begins or ends: its lines are read at the
+    // level of the nearest frame at one level.
+    if (level.signalEdge) {
+        const int before = nearestAtOneLevel(-1), after = nearestAtOneLevel(1);
+        if (before < 0 && after < 0)
+            return blend;
+        return Alone(after < 0 || (before >= 0 && own - before <= after - own) ? before : after);
     }
-    const int b = a + 1;
-    const FrameLevel& from = levels[a];
-    const FrameLevel& to = levels[b];
-    if (!measured[a] || !measured[b] || (from.slope == 0 && to.slope == 0))
-        return {};
-    // Lines from frame a's centre.
-    const double u = fromFirstCentre - kFrameLines * a;
-    auto offsetBetween = [&](double part) { return from.offset + (to.offset - from.offset) * part; };
-    if (from.slope != 0 && to.slope != 0)
-        return AtLevel(offsetBetween(u / kFrameLines), from.gain + (to.gain - from.gain) * u / kFrameLines);
-    if (from.slope != 0) {
-        const int stops = LinesToReach(from, to.gain, 1);
-        if (stops < 0)
-            return {};
-        if (u > stops)
-            return FrameAlone(b);
-        return AtLevel(offsetBetween(stops > 0 ? u / stops : 1), from.GainAt(kFrameCentre + u));
+    // A climb moves towards the full level of a frame after it, a sink away
+    // from one before it. A move away from every such frame (hiss fading at
+    // AOS or rising at LOS) is no level of the signal: its lines are read at
+    // the full level.
+    const int towards = level.slope > 0 ? 1 : -1;
+    const int full = nearestAtOneLevel(towards);
+    if (full < 0) {
+        const int other = nearestAtOneLevel(-towards);
+        if (other >= 0)
+            return Alone(other);
+        // No frame at one level at all: each line at its own frame's level.
+        LineCalibration how = blend;
+        how.atLevel = true;
+        how.offset = level.offset;
+        how.gain = std::max(level.GainAt(lineOfFrame), kLeastReadGain * level.gain);
+        return how;
     }
-    const int back = LinesToReach(to, from.gain, -1);
-    if (back < 0)
-        return {};
-    const double starts = kFrameLines - back;
-    if (u < starts)
-        return FrameAlone(a);
-    return AtLevel(offsetBetween(back > 0 ? (u - starts) / back : 0), to.GainAt(kFrameCentre - (kFrameLines - u)));
+    const double fullGain = levels[full].gain;
+    const double gain = level.GainAt(lineOfFrame);
+    const bool holds = level.Moved(lineOfFrame) == level.Moved(level.knee);
+    LineCalibration how = Alone(full);
+    if (holds || gain >= fullGain)
+        return how;
+    how.atLevel = true;
+    how.offset = level.offset;
+    how.gain = std::max(gain, kLeastReadGain * fullGain);
+    return how;
 }
 
 }  // namespace apt

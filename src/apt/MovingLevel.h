@@ -1,30 +1,37 @@
 #pragma once
-// How a line is calibrated beside a frame whose level moves across it.
+// How each line is calibrated on its frames' cubics, beside frames whose
+// level moves across them.
 #include "apt/FrameLevel.h"
 
 #include <vector>
 
 namespace apt {
 
+// The cubics that read a line: frame a's, blended with frame b's (weightA
+// a's part) where b >= 0. A line at a level of its own (atLevel) is read on
+// each cubic as it would read at that frame's level.
 struct LineCalibration {
-    enum Kind {
-        Blend,       // the frames' own cubics, moving from one centre to the next
-        FrameAlone,  // the cubic of one frame alone
-        AtLevel,     // the frames' cubics, each read at the line's own level
-    } kind = Blend;
-    int frame = -1;                // FrameAlone
-    double offset = 0, gain = 1;  // AtLevel
+    int a = -1, b = -1;
+    double weightA = 1;
+    bool atLevel = false;
+    double offset = 0, gain = 1;
 };
 
 // At AOS the receiver's level climbs over the first minute of a pass and at
-// LOS it sinks over the last: a frame's level moves across it and then
-// stops. A line between the centre of such a frame and that of a frame at
-// one level follows the moving frame's level until it reaches the other's
-// or stops moving, and then the other frame alone: the rows with full signal are calibrated
-// by the frames that have it. Lines before the first frame's centre or after
-// the last's carry that frame's move on. levels[q] is frame q's level,
-// measured[q] whether it was measured (the frame reads as a grey scale);
-// frame q starts at line framePhase + 128 q.
+// LOS it sinks over the last; a fade in between sinks and climbs back. A
+// frame whose level moves across it, or in which the signal begins or ends,
+// lends its level to no line with full signal. The lines of a moving frame
+// follow its move, never past the full level of the nearest frame at one
+// level towards which it climbs (or from which it sinks), and are read on
+// that frame's cubic; where the move holds or reaches that level, or moves
+// away from every frame at one level (hiss fading at AOS), that frame alone
+// reads them, as it reads the lines of a frame in which the signal begins
+// or ends. A line in a frame at one level is read at that level: beside a
+// frame that is not, on its own frame's cubic alone. Lines between two
+// frames at one level move from one centre's cubic to the next; lines before
+// the first frame's centre or after the last's take that frame's. levels[q]
+// is frame q's level, measured[q] whether it was measured (the frame reads
+// as a grey scale); frame q starts at line framePhase + 128 q.
 LineCalibration CalibrationOfLine(int line, int framePhase, const std::vector<FrameLevel>& levels,
                                   const std::vector<bool>& measured);
 

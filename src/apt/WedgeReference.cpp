@@ -55,6 +55,32 @@ bool VoteWedges(const std::vector<FrameWedges>& frames, const std::vector<bool>&
     return true;
 }
 
+// A frame in which the signal begins or ends is held at the level of the
+// nearest frame at one level: its wedges with signal read at that level,
+// and the rest are read as they would be there. Its own one level is bent
+// by both, and a frame held at it would read as one level of full signal.
+void HoldSignalEdgesAtOneLevel(std::vector<FrameLevel>& levels, const std::vector<bool>& greyScale)
+{
+    const std::vector<FrameLevel> measured = levels;
+    const auto frames = std::ptrdiff_t(levels.size());
+    for (std::ptrdiff_t f = 0; f < frames; ++f) {
+        if (!measured[std::size_t(f)].signalEdge)
+            continue;
+        for (std::ptrdiff_t apart = 1; apart < frames; ++apart) {
+            const std::ptrdiff_t before = f - apart, after = f + apart;
+            const std::ptrdiff_t nearest =
+                before >= 0 && greyScale[std::size_t(before)] && measured[std::size_t(before)].AtOneLevel() ? before
+                : after < frames && greyScale[std::size_t(after)] && measured[std::size_t(after)].AtOneLevel() ? after
+                                                                                                                 : -1;
+            if (nearest >= 0) {
+                levels[std::size_t(f)] = measured[std::size_t(nearest)];
+                levels[std::size_t(f)].signalEdge = true;
+                break;
+            }
+        }
+    }
+}
+
 }  // namespace
 
 SettledFrames SettleOnReference(std::vector<FrameWedges>& frames, const std::vector<double>& lineNoise,
@@ -89,17 +115,20 @@ SettledFrames SettleOnReference(std::vector<FrameWedges>& frames, const std::vec
     if (!settled.hasReference)
         return settled;
     const double toleranceAtReference = kWedgeTolerance / 255 * (reference[7] - reference[8]);
-    // Each frame's level first: the part frame at the end carries on the
-    // move of the last frame that reads as a grey scale.
+    // Each frame's level first.
     std::vector<FrameLevel>& levels = settled.levels;
     levels.assign(frames.size(), FrameLevel{});
+    for (std::size_t f = 0; f < wholeFrames && f < frames.size(); ++f)
+        if (telemetry[f])
+            levels[f] = LevelAcross(frames[f], reference, lineNoise[f], toleranceAtReference);
+    HoldSignalEdgesAtOneLevel(levels, telemetry);
+    // The part frame at the end carries on the move of the last frame that
+    // reads as a grey scale.
     FrameLevel lastLevel;
     for (std::size_t f = 0; f < frames.size(); ++f) {
-        const bool greyScale = f < wholeFrames && telemetry[f];
-        levels[f] = lastLevel;
-        if (f < wholeFrames)
-            levels[f] = greyScale ? LevelAcross(frames[f], reference, lineNoise[f], toleranceAtReference) : FrameLevel{};
-        if (greyScale) {
+        if (f >= wholeFrames) {
+            levels[f] = lastLevel;
+        } else if (telemetry[f]) {
             lastLevel = levels[f];
             lastLevel.gain = levels[f].GainAt(kFrameCentre + kFrameLines);
         }
@@ -112,7 +141,7 @@ SettledFrames SettleOnReference(std::vector<FrameWedges>& frames, const std::vec
     for (std::size_t f = 0; f < frames.size(); ++f) {
         const FrameLevel& level = levels[f];
         for (std::size_t m = 0; m < 6; ++m)
-            if (std::fabs(level.offset + level.GainAt(WedgeCentre(15)) * reference[m] - frames[f][15]) <=
+            if (std::fabs(level.offset + level.GainOverWedge(15) * reference[m] - frames[f][15]) <=
                 toleranceAtReference * level.gain)
                 named[f] = int(m);
     }

@@ -17,17 +17,17 @@ struct RampCase {
     double fromLevel;  // the signal's level at the start of the pass and at its end
     double fromHiss;   // the receiver's hiss there, as a part of the signal's own level
     int frameOffset;
+    double rampSeconds = 60;
 };
 
 void PrintTo(const RampCase& c, std::ostream* out) { *out << c.name; }
 
 constexpr int kLines = 900;
-constexpr double kRampSeconds = 60;
-// The ramp's steps: one every 2 s (4 lines).
+// The ramp's steps: over a minute, one every 2 s (4 lines).
 constexpr int kRampSteps = 30;
 
 // A 900-line pass at 30 dB whose level climbs from fromLevel to full over
-// its first minute and sinks back over its last.
+// its first rampSeconds and sinks back over its last.
 aptgen::PassSpec RampedPass(const RampCase& c)
 {
     aptgen::PassSpec spec = apttest::CalibratedPass(kLines);
@@ -37,8 +37,8 @@ aptgen::PassSpec RampedPass(const RampCase& c)
     const double seconds = kLines / 2.0;
     for (int k = 0; k < kRampSteps; ++k) {
         const double part = (k + 0.5) / kRampSteps;
-        const double from = kRampSeconds * k / kRampSteps;
-        const double to = kRampSeconds * (k + 1) / kRampSteps;
+        const double from = c.rampSeconds * k / kRampSteps;
+        const double to = c.rampSeconds * (k + 1) / kRampSteps;
         const double level = c.fromLevel + (1 - c.fromLevel) * part;
         spec.fades.push_back({from, to, level, hiss * (1 - part)});
         spec.fades.push_back({seconds - to, seconds - from, level, hiss * (1 - part)});
@@ -47,7 +47,9 @@ aptgen::PassSpec RampedPass(const RampCase& c)
 }
 
 // Frame offset 2 puts the first frame's wedges 1..16 inside the climb, 37
-// its grey scale, and 95 only the lines before the first frame.
+// its grey scale, and 95 only the lines before the first frame. Over 45 s
+// from no signal with the first frame at line 0, the signal begins in that
+// frame; over 90 s a climb crosses the first frame and ends in the second.
 const RampCase kCases[] = {
     {"From0_3UnderHissOffset2", 0.3, 0.3, 2},
     {"From0_3UnderHissOffset37", 0.3, 0.3, 37},
@@ -58,6 +60,9 @@ const RampCase kCases[] = {
     {"From0_8Offset2", 0.8, 0, 2},
     {"From0_8Offset37", 0.8, 0, 37},
     {"From0_8Offset95", 0.8, 0, 95},
+    {"From0Over45sOffset0", 0, 0, 0, 45},
+    {"From0Over90sOffset16", 0, 0, 16, 90},
+    {"From0_3UnderHissOver90sOffset32", 0.3, 0.3, 32, 90},
 };
 
 class APTLevelAtAosLos : public testing::TestWithParam<RampCase> {};
@@ -78,7 +83,7 @@ TEST_P(APTLevelAtAosLos, EveryRowWithFullSignalKeepsItsTemperatures)
     EXPECT_EQ(apt.ChannelB, avhrrCh4);
     apt.Calibrate();
     ASSERT_TRUE(apt.Flags & aptThermalValid);
-    const int rampLines = int(2 * kRampSeconds);
+    const int rampLines = int(2 * c.rampSeconds);
     for (int row = rampLines + 10; row < lines - rampLines - 10; ++row)
         ASSERT_NEAR(apttest::MeanTemperatureError(apt, row, row + 1), 0.0, 3.0) << "row " << row;
 }

@@ -3,8 +3,12 @@
 // it, and the lines beside a moving frame calibrated at their own level.
 #include "apt/FrameLevel.h"
 #include "apt/MovingLevel.h"
+#include "apt/WedgeReference.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
+#include <random>
+#include <string>
 
 using apt::FrameLevel;
 using apt::FrameWedges;
@@ -25,6 +29,16 @@ FrameWedges ReadAt(GainAt gainAt, double offset = 2)
     for (std::size_t m = 0; m < frame.size(); ++m)
         frame[m] = offset + gainAt(apt::WedgeCentre(m)) * kReference[m];
     return frame;
+}
+
+// The level a line is read at: its own where it has one, else that of the
+// frames whose cubics read it.
+double ReadGain(const apt::LineCalibration& how, const std::vector<FrameLevel>& levels)
+{
+    if (how.atLevel)
+        return how.gain;
+    const double a = levels[std::size_t(how.a)].gain;
+    return how.b < 0 ? a : how.weightA * a + (1 - how.weightA) * levels[std::size_t(how.b)].gain;
 }
 
 }  // namespace
@@ -70,28 +84,85 @@ TEST(FrameLevel, TheLinesBesideAClimbFollowItUntilItReachesTheFullLevel)
     const std::vector<bool> measured = {true, true};
     struct Case {
         int line;
-        apt::LineCalibration::Kind kind;
-        double gain;  // for AtLevel
+        double gain;  // the level it is read at
     };
     const Case cases[] = {
-        {10, apt::LineCalibration::AtLevel, 0.5},    // the frame's first line
-        {42, apt::LineCalibration::AtLevel, 0.75},   // before its centre, carried on
-        {74, apt::LineCalibration::AtLevel, 1.0},    // where the climb ends
-        {120, apt::LineCalibration::FrameAlone, 0},  // full signal: the full frame alone
-        {220, apt::LineCalibration::Blend, 0},       // beyond the last frame's centre, which holds
+        {10, 0.5},   // the frame's first line
+        {42, 0.75},  // before its centre
+        {74, 1.0},   // where the climb ends
+        {120, 1.0},  // full signal
+        {220, 1.0},  // beyond the last frame's centre, which holds
     };
-    for (const Case& c : cases) {
-        const apt::LineCalibration how = apt::CalibrationOfLine(c.line, 10, levels, measured);
-        EXPECT_EQ(how.kind, c.kind) << "line " << c.line;
-        if (c.kind == apt::LineCalibration::AtLevel) {
-            EXPECT_NEAR(how.gain, c.gain, 0.05) << "line " << c.line;
-        } else if (c.kind == apt::LineCalibration::FrameAlone) {
-            EXPECT_EQ(how.frame, 1) << "line " << c.line;
-        }
-    }
-    // A sinking first frame is hiss fading at AOS, not a level: lines before
-    // its centre keep the frames' own cubics.
+    for (const Case& c : cases)
+        EXPECT_NEAR(ReadGain(apt::CalibrationOfLine(c.line, 10, levels, measured), levels), c.gain, 0.05)
+            << "line " << c.line;
+    // Full signal is read on the cubic of the frame at full level alone.
+    const apt::LineCalibration full = apt::CalibrationOfLine(120, 10, levels, measured);
+    EXPECT_EQ(full.a, 1);
+    EXPECT_EQ(full.b, -1);
+    // A sinking first frame is hiss fading at AOS, not a level: its lines
+    // are read at the full level.
     levels[0] = apt::LevelAcross(ReadAt([](double t) { return 1.0 - 0.4 * t / 127; }), kReference, 0.3, kTolerance);
     ASSERT_LT(levels[0].slope, 0);
-    EXPECT_EQ(apt::CalibrationOfLine(10, 10, levels, measured).kind, apt::LineCalibration::Blend);
+    EXPECT_NEAR(ReadGain(apt::CalibrationOfLine(100, 10, levels, measured), levels), 1.0, 1e-9);
+}
+
+TEST(FrameLevel, EveryLineWithFullSignalBesideAClimbOrASinkIsReadAtTheFullLevel)
+{
+    // A pass whose level climbs from `from` over its first seconds and sinks
+    // back over its last, its frames at every eighth of their phase; each
+    // line reads its wedge at its own level under a little noise.
+    constexpr int kLines = 900;
+    constexpr double kLineNoise = 0.5;
+    // A level fitted to 15 wedges of 8 such lines is this close.
+    constexpr double kLevelNoise = 0.01;
+    std::mt19937 random(77);
+    std::normal_distribution<double> noise(0, kLineNoise);
+    for (const double from : {0.0, 0.3}) {
+        for (int seconds = 30; seconds <= 120; ++seconds) {
+            const int rampLines = 2 * seconds;
+            auto levelAt = [&](int line) {
+                const int fromEnd = std::min(line, kLines - 1 - line);
+                return fromEnd < rampLines ? from + (1 - from) * (fromEnd + 0.5) / rampLines : 1.0;
+            };
+            for (int phase = 0; phase < apt::kFrameLines; phase += apt::kFrameLines / 8) {
+                std::vector<FrameWedges> frames;
+                for (int p = phase; p < kLines - apt::kFrameLines; p += apt::kFrameLines) {
+                    FrameWedges frame;
+                    for (std::size_t m = 0; m < frame.size(); ++m) {
+                        double sum = 0;
+                        for (int k = 0; k < apt::kWedgeLines; ++k)
+                            sum += 2 + levelAt(p + apt::kWedgeLines * int(m) + k) * kReference[m] + noise(random);
+                        frame[m] = sum / apt::kWedgeLines;
+                    }
+                    frames.push_back(frame);
+                }
+                const std::vector<double> lineNoise(frames.size(), kLineNoise);
+                const apt::SettledFrames settled = apt::SettleOnReference(frames, lineNoise, frames.size(), -1);
+                ASSERT_TRUE(settled.hasReference);
+                const double fullGain = settled.levels[std::size_t((kLines / 2 - phase) / apt::kFrameLines)].gain;
+                for (int line = 0; line < kLines; ++line) {
+                    const double gain = ReadGain(
+                        apt::CalibrationOfLine(line, phase, settled.levels, settled.greyScale), settled.levels);
+                    const double truth = levelAt(line) * fullGain;
+                    const std::string where = "climb from " + std::to_string(from) + " over " +
+                                              std::to_string(seconds) + " s, frames at " + std::to_string(phase) +
+                                              ", line " + std::to_string(line);
+                    // No line is read past the full level. A move must span two
+                    // wedges to be told from a damaged one, so where the level
+                    // stops moving is known to a wedge: beyond that, full signal
+                    // is read at the full level, and a line of the climb no
+                    // further from its own level than the full level is.
+                    ASSERT_LE(gain, fullGain * (1 + kLevelNoise)) << where;
+                    const int fromClimbEnd = std::abs(std::min(line, kLines - 1 - line) - rampLines);
+                    if (fromClimbEnd < apt::kWedgeLines)
+                        continue;
+                    if (truth == fullGain) {
+                        ASSERT_NEAR(gain, fullGain, kLevelNoise * fullGain) << where;
+                    }
+                    ASSERT_LE(std::fabs(gain - truth), fullGain - truth + kLevelNoise * fullGain) << where;
+                }
+            }
+        }
+    }
 }
