@@ -28,55 +28,73 @@ constexpr double kLeastTellingGain = 0.5;
 // damaged wedge, or a signal that ends there, not a move.
 constexpr int kLeastMovingWedges = 2;
 
-// The least-squares level that moves across the frame as shape (its knee
-// and whether it climbs) gives, fitted to the wedges in use; the sum of the
-// squared residuals in squares and the slope's standard error in
-// slopeError. False where the wedges in use cannot give one.
-bool FitMove(const FrameWedges& frame, const FrameWedges& reference, const std::array<bool, 16>& use,
-             FrameLevel& level, double& squares, double& slopeError)
-{
-    // frame[m] = offset + gain r + slope (moved(t) - moved(centre)) r, with r the reference's wedge.
-    auto regressors = [&](std::size_t m) {
-        const double r = reference[m];
-        return std::array<double, 3>{1, r, (level.MovedOverWedge(m) - level.Moved(kFrameCentre)) * r};
-    };
-    double normal[9] = {};
-    double rhs[3] = {};
+// The sums over the wedges in use that every move's least-squares fit
+// shares: the wedges read (f) against the reference's (r).
+struct WedgeSums {
     int count = 0;
+    double r = 0, rr = 0, f = 0, rf = 0, ff = 0;
+};
+
+WedgeSums SumsOf(const FrameWedges& frame, const FrameWedges& reference, const std::array<bool, 16>& use)
+{
+    WedgeSums sums;
     for (std::size_t m = 0; m < kLevelWedges; ++m) {
         if (!use[m])
             continue;
-        const auto x = regressors(m);
-        for (int r = 0; r < 3; ++r) {
-            for (int c = 0; c < 3; ++c)
-                normal[3 * r + c] += x[r] * x[c];
-            rhs[r] += x[r] * frame[m];
-        }
-        ++count;
+        const double r = reference[m], f = frame[m];
+        ++sums.count;
+        sums.r += r;
+        sums.rr += r * r;
+        sums.f += f;
+        sums.rf += r * f;
+        sums.ff += f * f;
     }
-    if (count <= 3)
+    return sums;
+}
+
+// The least-squares level that moves across the frame as shape (its knee
+// and whether it climbs) gives, fitted to the wedges in use; the sum of the
+// squared residuals in squares and, where asked for, the slope's standard
+// error in slopeError. False where the wedges in use cannot give one.
+bool FitMove(const FrameWedges& frame, const FrameWedges& reference, const std::array<bool, 16>& use,
+             const WedgeSums& sums, FrameLevel& level, double& squares, double* slopeError = nullptr)
+{
+    if (sums.count <= 3)
         return false;
+    // frame[m] = offset + gain r + slope s, with r the reference's wedge and
+    // s = r times how far the wedge's lines have moved from the centre's.
+    const double centre = level.Moved(kFrameCentre);
+    double sumS = 0, sumRS = 0, sumSS = 0, sumSF = 0;
+    for (std::size_t m = 0; m < kLevelWedges; ++m) {
+        if (!use[m])
+            continue;
+        const double r = reference[m];
+        const double shift = (level.MovedOverWedge(m) - centre) * r;
+        sumS += shift;
+        sumRS += r * shift;
+        sumSS += shift * shift;
+        sumSF += shift * frame[m];
+    }
+    const double normal[9] = {double(sums.count), sums.r, sumS, sums.r, sums.rr, sumRS, sumS, sumRS, sumSS};
     double solve[9];
     std::copy(normal, normal + 9, solve);
-    if (!TAPT::SolveLinear(solve, rhs, 3))
+    double fit[3] = {sums.f, sums.rf, sumSF};
+    if (!TAPT::SolveLinear(solve, fit, 3))
         return false;
-    level.offset = rhs[0];
-    level.gain = rhs[1];
-    level.slope = rhs[2];
-    squares = 0;
-    for (std::size_t m = 0; m < kLevelWedges; ++m) {
-        if (use[m]) {
-            const double residual = frame[m] - level.Expected(reference, m);
-            squares += residual * residual;
-        }
-    }
+    level.offset = fit[0];
+    level.gain = fit[1];
+    level.slope = fit[2];
+    // What the fit leaves of the wedges' squares.
+    squares = std::max(sums.ff - (fit[0] * sums.f + fit[1] * sums.rf + fit[2] * sumSF), 0.0);
+    if (!slopeError)
+        return true;
     // The slope's variance: the residuals' variance times the last diagonal
     // element of the inverse of the normal matrix.
     double unit[3] = {0, 0, 1};
     std::copy(normal, normal + 9, solve);
     if (!TAPT::SolveLinear(solve, unit, 3))
         return false;
-    slopeError = std::sqrt(squares / (count - 3) * std::max(unit[2], 0.0));
+    *slopeError = std::sqrt(squares / (sums.count - 3) * std::max(unit[2], 0.0));
     return true;
 }
 
@@ -86,6 +104,7 @@ bool FitMove(const FrameWedges& frame, const FrameWedges& reference, const std::
 bool FitBestMove(const FrameWedges& frame, const FrameWedges& reference, const std::array<bool, 16>& use,
                  FrameLevel& best, double& slopeError)
 {
+    const WedgeSums sums = SumsOf(frame, reference, use);
     double leastSquares = HUGE_VAL;
     for (const bool climb : {true, false}) {
         for (int knee = 1; knee <= kFrameLines; ++knee) {
@@ -98,19 +117,18 @@ bool FitBestMove(const FrameWedges& frame, const FrameWedges& reference, const s
                 level.knee = climb ? knee : kFrameLines - knee;
             int moving = 0;
             for (std::size_t m = 0; m < kLevelWedges; ++m)
-                for (int k = 0; use[m] && k < kWedgeLines; ++k)
-                    moving += level.Moved(kWedgeLines * double(m) + k) != level.Moved(level.knee);
+                moving += use[m] ? level.MovingLines(m) : 0;
             if (moving < kLeastMovingWedges * kWedgeLines)
                 continue;
-            double squares = 0, error = 0;
-            if (FitMove(frame, reference, use, level, squares, error) && squares < leastSquares) {
+            double squares = 0;
+            if (FitMove(frame, reference, use, sums, level, squares) && squares < leastSquares) {
                 leastSquares = squares;
                 best = level;
-                slopeError = error;
             }
         }
     }
-    return leastSquares < HUGE_VAL;
+    double squares = 0;
+    return leastSquares < HUGE_VAL && FitMove(frame, reference, use, sums, best, squares, &slopeError);
 }
 
 }  // namespace
@@ -168,8 +186,8 @@ FrameLevel LevelAcross(const FrameWedges& frame, const FrameWedges& reference, d
         return one;
     // A move to no level at all, or one that moves the floor under the
     // signal (a level scales the signal, not the receiver's noise), is a
-    // signal that begins or ends in the frame: its wedges are held at its
-    // one level, but that is the level of none of its lines.
+    // signal that begins or ends in the frame: its one level is the level
+    // of none of its lines.
     const double floorMoves = std::fabs(move.offset - one.offset);
     if (!(first > 0 && last > 0) || !(floorMoves <= kLeastMoveOfTolerance * tolerance * one.gain)) {
         FrameLevel edge = one;

@@ -2,6 +2,7 @@
 // A frame's level against the reference the frames of a pass are held to.
 #include "apt/TelemetryFrame.h"
 
+#include <cmath>
 #include <cstddef>
 
 namespace apt {
@@ -21,8 +22,8 @@ struct FrameLevel {
     double offset = 0, gain = 1, slope = 0;
     double knee = 0;
     bool climb = false;
-    // The signal begins or ends within the frame: one level holds its
-    // wedges, but no line of it is read at that level.
+    // The signal begins or ends within the frame: no line of it has the
+    // level its wedges give.
     bool signalEdge = false;
     bool AtOneLevel() const { return slope == 0 && !signalEdge; }
     // At a line of the frame (0..127; outside it, carried on).
@@ -43,11 +44,22 @@ struct FrameLevel {
             return line < knee ? line : knee;
         return line > knee ? line : knee;
     }
+    // How many of wedge m's lines the level moves on: a climb's before its
+    // knee, a sink's after it.
+    int MovingLines(std::size_t m) const
+    {
+        const double first = kWedgeLines * double(m);
+        return int(Clamp(std::ceil(climb ? knee - first : first + kWedgeLines - 1 - knee), 0, kWedgeLines));
+    }
+    // The mean of Moved over wedge m's lines: those that move are its first
+    // (a climb) or its last (a sink), the rest hold at the knee.
     double MovedOverWedge(std::size_t m) const
     {
-        double sum = 0;
-        for (int k = 0; k < kWedgeLines; ++k)
-            sum += Moved(kWedgeLines * double(m) + k);
+        const int moving = MovingLines(m);
+        const double from = kWedgeLines * double(m) + (climb ? 0 : kWedgeLines - moving);
+        double sum = moving * from + moving * (moving - 1) / 2.0;
+        if (moving < kWedgeLines)
+            sum += (kWedgeLines - moving) * knee;
         return sum / kWedgeLines;
     }
 };

@@ -145,22 +145,23 @@ TEST(FrameLevel, EveryLineWithFullSignalBesideAClimbOrASinkIsReadAtTheFullLevel)
                     const double gain = ReadGain(
                         apt::CalibrationOfLine(line, phase, settled.levels, settled.greyScale), settled.levels);
                     const double truth = levelAt(line) * fullGain;
-                    const std::string where = "climb from " + std::to_string(from) + " over " +
-                                              std::to_string(seconds) + " s, frames at " + std::to_string(phase) +
-                                              ", line " + std::to_string(line);
+                    auto where = [&] {
+                        return "climb from " + std::to_string(from) + " over " + std::to_string(seconds) +
+                               " s, frames at " + std::to_string(phase) + ", line " + std::to_string(line);
+                    };
                     // No line is read past the full level. A move must span two
                     // wedges to be told from a damaged one, so where the level
                     // stops moving is known to a wedge: beyond that, full signal
                     // is read at the full level, and a line of the climb no
                     // further from its own level than the full level is.
-                    ASSERT_LE(gain, fullGain * (1 + kLevelNoise)) << where;
+                    ASSERT_LE(gain, fullGain * (1 + kLevelNoise)) << where();
                     const int fromClimbEnd = std::abs(std::min(line, kLines - 1 - line) - rampLines);
                     if (fromClimbEnd < apt::kWedgeLines)
                         continue;
                     if (truth == fullGain) {
-                        ASSERT_NEAR(gain, fullGain, kLevelNoise * fullGain) << where;
+                        ASSERT_NEAR(gain, fullGain, kLevelNoise * fullGain) << where();
                     }
-                    ASSERT_LE(std::fabs(gain - truth), fullGain - truth + kLevelNoise * fullGain) << where;
+                    ASSERT_LE(std::fabs(gain - truth), fullGain - truth + kLevelNoise * fullGain) << where();
                 }
             }
         }
