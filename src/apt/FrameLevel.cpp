@@ -98,16 +98,14 @@ bool FitMove(const FrameWedges& frame, const FrameWedges& reference, const std::
     return true;
 }
 
-// Of the moves a level makes across a frame (a climb that stops at a line,
-// a sink that starts at one, or a move across the whole frame), the one
-// that fits the wedges in use best; false where none can be fitted.
-bool FitBestMove(const FrameWedges& frame, const FrameWedges& reference, const std::array<bool, 16>& use,
-                 FrameLevel& best, double& slopeError)
+// The shapes a level that moves across a frame can take: a climb that
+// stops at a knee every kneeStep lines, a sink that starts at one, or a
+// move across the whole frame.
+std::vector<FrameLevel> MoveShapes(int kneeStep)
 {
-    const WedgeSums sums = SumsOf(frame, reference, use);
-    double leastSquares = HUGE_VAL;
+    std::vector<FrameLevel> shapes;
     for (const bool climb : {true, false}) {
-        for (int knee = 1; knee <= kFrameLines; ++knee) {
+        for (int knee = kneeStep; knee <= kFrameLines; knee += kneeStep) {
             FrameLevel level;
             level.climb = climb;
             // The knee at the frame's far end: a move across the whole frame.
@@ -115,16 +113,29 @@ bool FitBestMove(const FrameWedges& frame, const FrameWedges& reference, const s
                 level.knee = climb ? HUGE_VAL : -HUGE_VAL;
             else
                 level.knee = climb ? knee : kFrameLines - knee;
-            int moving = 0;
-            for (std::size_t m = 0; m < kLevelWedges; ++m)
-                moving += use[m] ? level.MovingLines(m) : 0;
-            if (moving < kLeastMovingWedges * kWedgeLines)
-                continue;
-            double squares = 0;
-            if (FitMove(frame, reference, use, sums, level, squares) && squares < leastSquares) {
-                leastSquares = squares;
-                best = level;
-            }
+            shapes.push_back(level);
+        }
+    }
+    return shapes;
+}
+
+// Of the shapes given, the move that fits the wedges in use best; false
+// where none can be fitted.
+bool FitBestMove(const FrameWedges& frame, const FrameWedges& reference, const std::array<bool, 16>& use,
+                 const std::vector<FrameLevel>& shapes, FrameLevel& best, double& slopeError)
+{
+    const WedgeSums sums = SumsOf(frame, reference, use);
+    double leastSquares = HUGE_VAL;
+    for (FrameLevel level : shapes) {
+        int moving = 0;
+        for (std::size_t m = 0; m < kLevelWedges; ++m)
+            moving += use[m] ? level.MovingLines(m) : 0;
+        if (moving < kLeastMovingWedges * kWedgeLines)
+            continue;
+        double squares = 0;
+        if (FitMove(frame, reference, use, sums, level, squares) && squares < leastSquares) {
+            leastSquares = squares;
+            best = level;
         }
     }
     double squares = 0;
@@ -166,16 +177,19 @@ FrameLevel LevelAcross(const FrameWedges& frame, const FrameWedges& reference, d
     const FrameLevel one = LevelAgainst(frame, reference);
     std::array<bool, 16> use;
     use.fill(true);
+    // Whether the level moves is judged on knees at the wedges' edges: every
+    // further knee tried would let noise pass for a move more often.
+    static const std::vector<FrameLevel> kWedgeKnees = MoveShapes(kWedgeLines);
     FrameLevel move;
     double slopeError = 0;
-    if (!FitBestMove(frame, reference, use, move, slopeError))
+    if (!FitBestMove(frame, reference, use, kWedgeKnees, move, slopeError))
         return one;
     // A wedge damaged by a drop-out must not pass for a move of the level:
     // the fit is made again without the wedges it leaves far off.
     const double far = std::max(tolerance * move.gain, kTrendStandardErrors * lineNoise / std::sqrt(kWedgeLines));
     for (std::size_t m = 0; m < kLevelWedges; ++m)
         use[m] = std::fabs(frame[m] - move.Expected(reference, m)) <= far;
-    if (!FitBestMove(frame, reference, use, move, slopeError))
+    if (!FitBestMove(frame, reference, use, kWedgeKnees, move, slopeError))
         return one;
     // One level explains the frame where the move across it stays small at
     // white, or where it does not stand out of the fit's own noise.
@@ -194,7 +208,14 @@ FrameLevel LevelAcross(const FrameWedges& frame, const FrameWedges& reference, d
         edge.signalEdge = true;
         return edge;
     }
-    return move;
+    // Where the level moves, the knee of its shape is found to the line.
+    static const std::vector<FrameLevel> kLineKnees = MoveShapes(1);
+    std::vector<FrameLevel> shapes;
+    for (const FrameLevel& shape : kLineKnees)
+        if (shape.climb == move.climb)
+            shapes.push_back(shape);
+    FrameLevel toTheLine;
+    return FitBestMove(frame, reference, use, shapes, toTheLine, slopeError) ? toTheLine : move;
 }
 
 }  // namespace apt

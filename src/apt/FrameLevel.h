@@ -25,7 +25,6 @@ struct FrameLevel {
     // The signal begins or ends within the frame: no line of it has the
     // level its wedges give.
     bool signalEdge = false;
-    bool AtOneLevel() const { return slope == 0 && !signalEdge; }
     // At a line of the frame (0..127; outside it, carried on).
     double GainAt(double line) const { return gain + slope * (Moved(line) - Moved(kFrameCentre)); }
     // Over wedge m's lines, as the wedge reads it.

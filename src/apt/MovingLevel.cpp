@@ -44,59 +44,35 @@ LineCalibration CalibrationOfLine(int line, int framePhase, const std::vector<Fr
     const LineCalibration blend = Blend(line, framePhase, frames);
     const double fromPhase = line - framePhase;
     const int own = std::clamp(int(std::floor(fromPhase / kFrameLines)), 0, frames - 1);
-    // The line within its own frame (before the first frame or after the last, beyond it).
-    const double lineOfFrame = fromPhase - kFrameLines * own;
-    auto atOneLevel = [&](int q) { return measured[q] && levels[q].AtOneLevel(); };
+    auto atOneLevel = [&](int q) { return measured[q] && levels[q].slope == 0; };
     if (!measured[own])
         return blend;
     const FrameLevel& level = levels[own];
-    if (level.AtOneLevel()) {
+    if (level.slope == 0) {
         // A frame at one level holds its own lines at it: a moving
         // neighbour's cubic does not bend them.
         const bool besideMove = blend.b >= 0 && measured[blend.b] && !atOneLevel(blend.b);
         return besideMove ? Alone(own) : blend;
     }
-    // The nearest frame at one level from own on the side direction, -1 with none.
-    auto nearestAtOneLevel = [&](int direction) {
-        for (int q = own + direction; q >= 0 && q < frames; q += direction)
-            if (atOneLevel(q))
-                return q;
-        return -1;
-    };
-    // A frame in which the signal begins or ends: its lines are read at the
-    // level of the nearest frame at one level.
-    if (level.signalEdge) {
-        const int before = nearestAtOneLevel(-1), after = nearestAtOneLevel(1);
-        if (before < 0 && after < 0)
-            return blend;
-        return Alone(after < 0 || (before >= 0 && own - before <= after - own) ? before : after);
-    }
-    // A climb moves towards the full level of a frame after it, a sink away
-    // from one before it. A move away from every such frame (hiss fading at
-    // AOS or rising at LOS) is no level of the signal: its lines are read at
-    // the full level.
+    // A climb moves towards the full level of a frame at one level after
+    // it, a sink away from one before it. A move away from every such frame
+    // (hiss fading at AOS or rising at LOS) is no level of the signal.
     const int towards = level.slope > 0 ? 1 : -1;
-    const int full = nearestAtOneLevel(towards);
-    if (full < 0) {
-        const int other = nearestAtOneLevel(-towards);
-        if (other >= 0)
-            return Alone(other);
-        // No frame at one level at all: each line at its own frame's level.
-        LineCalibration how = blend;
-        how.atLevel = true;
-        how.offset = level.offset;
-        how.gain = std::max(level.GainAt(lineOfFrame), kLeastReadGain * level.gain);
-        return how;
-    }
+    int full = own + towards;
+    while (full >= 0 && full < frames && !atOneLevel(full))
+        full += towards;
+    if (full < 0 || full >= frames)
+        return blend;
+    // The line on its own frame's cubic, which holds the frame's grey scale
+    // as its wedges read it: at its own level while the move goes on, at the
+    // full level where the move holds or reaches it.
+    const double lineOfFrame = fromPhase - kFrameLines * own;
     const double fullGain = levels[full].gain;
-    const double gain = level.GainAt(lineOfFrame);
     const bool holds = level.Moved(lineOfFrame) == level.Moved(level.knee);
-    LineCalibration how = Alone(full);
-    if (holds || gain >= fullGain)
-        return how;
+    LineCalibration how = Alone(own);
     how.atLevel = true;
     how.offset = level.offset;
-    how.gain = std::max(gain, kLeastReadGain * fullGain);
+    how.gain = holds ? fullGain : Clamp(level.GainAt(lineOfFrame), kLeastReadGain * fullGain, fullGain);
     return how;
 }
 

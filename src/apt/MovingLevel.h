@@ -19,19 +19,20 @@ struct LineCalibration {
 
 // At AOS the receiver's level climbs over the first minute of a pass and at
 // LOS it sinks over the last; a fade in between sinks and climbs back. A
-// frame whose level moves across it, or in which the signal begins or ends,
-// lends its level to no line with full signal. The lines of a moving frame
-// follow its move, never past the full level of the nearest frame at one
-// level towards which it climbs (or from which it sinks), and are read on
-// that frame's cubic; where the move holds or reaches that level, or moves
-// away from every frame at one level (hiss fading at AOS), that frame alone
-// reads them, as it reads the lines of a frame in which the signal begins
-// or ends. A line in a frame at one level is read at that level: beside a
-// frame that is not, on its own frame's cubic alone. Lines between two
-// frames at one level move from one centre's cubic to the next; lines before
-// the first frame's centre or after the last's take that frame's. levels[q]
-// is frame q's level, measured[q] whether it was measured (the frame reads
-// as a grey scale); frame q starts at line framePhase + 128 q.
+// frame whose level moves across it lends its level to no other frame's
+// lines: a line of a frame at one level is read at that level, beside a
+// moving frame on its own frame's cubic alone. A line of a moving frame is
+// read on that frame's cubic at its own level while the move goes on, never
+// past the full level of the nearest frame at one level towards which it
+// climbs (or from which it sinks), and at that full level where the move
+// holds. A move away from every frame at one level (hiss fading at AOS or
+// rising at LOS) is no level of the signal. Lines between two frames at
+// one level, or beside no move, move from one centre's cubic to the next;
+// lines before the first frame's centre or after the last's take that
+// frame's. levels[q] is frame q's level (a frame in which the signal begins
+// or ends is held at the level of its nearest frame at one level),
+// measured[q] whether it was measured (the frame reads as a grey scale);
+// frame q starts at line framePhase + 128 q.
 LineCalibration CalibrationOfLine(int line, int framePhase, const std::vector<FrameLevel>& levels,
                                   const std::vector<bool>& measured);
 

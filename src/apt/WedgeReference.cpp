@@ -63,15 +63,15 @@ void HoldSignalEdgesAtOneLevel(std::vector<FrameLevel>& levels, const std::vecto
 {
     const std::vector<FrameLevel> measured = levels;
     const auto frames = std::ptrdiff_t(levels.size());
+    auto atOneLevel = [&](std::ptrdiff_t f) {
+        const FrameLevel& level = measured[std::size_t(f)];
+        return f >= 0 && f < frames && greyScale[std::size_t(f)] && level.slope == 0 && !level.signalEdge;
+    };
     for (std::ptrdiff_t f = 0; f < frames; ++f) {
         if (!measured[std::size_t(f)].signalEdge)
             continue;
         for (std::ptrdiff_t apart = 1; apart < frames; ++apart) {
-            const std::ptrdiff_t before = f - apart, after = f + apart;
-            const std::ptrdiff_t nearest =
-                before >= 0 && greyScale[std::size_t(before)] && measured[std::size_t(before)].AtOneLevel() ? before
-                : after < frames && greyScale[std::size_t(after)] && measured[std::size_t(after)].AtOneLevel() ? after
-                                                                                                                 : -1;
+            const std::ptrdiff_t nearest = atOneLevel(f - apart) ? f - apart : atOneLevel(f + apart) ? f + apart : -1;
             if (nearest >= 0) {
                 levels[std::size_t(f)] = measured[std::size_t(nearest)];
                 levels[std::size_t(f)].signalEdge = true;

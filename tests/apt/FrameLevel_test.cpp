@@ -96,15 +96,17 @@ TEST(FrameLevel, TheLinesBesideAClimbFollowItUntilItReachesTheFullLevel)
     for (const Case& c : cases)
         EXPECT_NEAR(ReadGain(apt::CalibrationOfLine(c.line, 10, levels, measured), levels), c.gain, 0.05)
             << "line " << c.line;
-    // Full signal is read on the cubic of the frame at full level alone.
-    const apt::LineCalibration full = apt::CalibrationOfLine(120, 10, levels, measured);
-    EXPECT_EQ(full.a, 1);
-    EXPECT_EQ(full.b, -1);
+    // Where the climb holds, the climbing frame's own cubic reads its lines
+    // at the full level of the frame beside it.
+    const apt::LineCalibration held = apt::CalibrationOfLine(120, 10, levels, measured);
+    EXPECT_EQ(held.a, 0);
+    EXPECT_EQ(held.b, -1);
+    EXPECT_TRUE(held.atLevel);
     // A sinking first frame is hiss fading at AOS, not a level: its lines
-    // are read at the full level.
+    // keep the frames' own cubics at their own levels.
     levels[0] = apt::LevelAcross(ReadAt([](double t) { return 1.0 - 0.4 * t / 127; }), kReference, 0.3, kTolerance);
     ASSERT_LT(levels[0].slope, 0);
-    EXPECT_NEAR(ReadGain(apt::CalibrationOfLine(100, 10, levels, measured), levels), 1.0, 1e-9);
+    EXPECT_FALSE(apt::CalibrationOfLine(100, 10, levels, measured).atLevel);
 }
 
 TEST(FrameLevel, EveryLineWithFullSignalBesideAClimbOrASinkIsReadAtTheFullLevel)
