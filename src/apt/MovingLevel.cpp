@@ -64,15 +64,18 @@ LineCalibration CalibrationOfLine(int line, int framePhase, const std::vector<Fr
     if (full < 0 || full >= frames)
         return blend;
     // The line on its own frame's cubic, which holds the frame's grey scale
-    // as its wedges read it: at its own level while the move goes on, at the
-    // full level where the move holds or reaches it.
+    // as its wedges read it: at its own level while the move goes on, never
+    // past the full level. A move that holds beside the frame at one level
+    // has reached its full level, which that frame tells better than the
+    // few wedges of the hold; a hold further off is a pause in a longer move
+    // (a level that rides over the whole pass), at its own level.
     const double lineOfFrame = fromPhase - kFrameLines * own;
     const double fullGain = levels[full].gain;
-    const bool holds = level.Moved(lineOfFrame) == level.Moved(level.knee);
+    const bool holdsAtFull = full == own + towards && level.Moved(lineOfFrame) == level.Moved(level.knee);
     LineCalibration how = Alone(own);
     how.atLevel = true;
     how.offset = level.offset;
-    how.gain = holds ? fullGain : Clamp(level.GainAt(lineOfFrame), kLeastReadGain * fullGain, fullGain);
+    how.gain = holdsAtFull ? fullGain : Clamp(level.GainAt(lineOfFrame), kLeastReadGain * fullGain, fullGain);
     return how;
 }
 

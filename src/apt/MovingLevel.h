@@ -25,7 +25,7 @@ struct LineCalibration {
 // read on that frame's cubic at its own level while the move goes on, never
 // past the full level of the nearest frame at one level towards which it
 // climbs (or from which it sinks), and at that full level where the move
-// holds. A move away from every frame at one level (hiss fading at AOS or
+// holds beside that frame. A move away from every frame at one level (hiss fading at AOS or
 // rising at LOS) is no level of the signal. Lines between two frames at
 // one level, or beside no move, move from one centre's cubic to the next;
 // lines before the first frame's centre or after the last's take that
