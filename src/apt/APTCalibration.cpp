@@ -161,8 +161,8 @@ int TAPT::CalibrateChannel(int imageCol, bool identifyOnly)
 
     // Each line's cubic moves linearly from one frame's centre to the next;
     // lines before the first frame use the first, lines after the last the
-    // last. Beside a frame whose level moves across it, the line's own level
-    // calibrates it on the cubic of a frame at full level.
+    // last. A frame whose level moves across it reads its own lines on its
+    // own cubic, each at the line's own level.
     std::vector<bool> measured(raws.size(), false);
     for (int q = 0; q < frames; ++q)
         measured[q] = fitted[q] && settled.greyScale[q];

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <initializer_list>
 #include <vector>
 
 namespace apt {
@@ -101,10 +102,10 @@ bool FitMove(const FrameWedges& frame, const FrameWedges& reference, const std::
 // The shapes a level that moves across a frame can take: a climb that
 // stops at a knee every kneeStep lines, a sink that starts at one, or a
 // move across the whole frame.
-std::vector<FrameLevel> MoveShapes(int kneeStep)
+std::vector<FrameLevel> MoveShapes(int kneeStep, std::initializer_list<bool> climbs = {true, false})
 {
     std::vector<FrameLevel> shapes;
-    for (const bool climb : {true, false}) {
+    for (const bool climb : climbs) {
         for (int knee = kneeStep; knee <= kFrameLines; knee += kneeStep) {
             FrameLevel level;
             level.climb = climb;
@@ -209,13 +210,12 @@ FrameLevel LevelAcross(const FrameWedges& frame, const FrameWedges& reference, d
         return edge;
     }
     // Where the level moves, the knee of its shape is found to the line.
-    static const std::vector<FrameLevel> kLineKnees = MoveShapes(1);
-    std::vector<FrameLevel> shapes;
-    for (const FrameLevel& shape : kLineKnees)
-        if (shape.climb == move.climb)
-            shapes.push_back(shape);
+    static const std::vector<FrameLevel> kClimbsToTheLine = MoveShapes(1, {true});
+    static const std::vector<FrameLevel> kSinksToTheLine = MoveShapes(1, {false});
     FrameLevel toTheLine;
-    return FitBestMove(frame, reference, use, shapes, toTheLine, slopeError) ? toTheLine : move;
+    return FitBestMove(frame, reference, use, move.climb ? kClimbsToTheLine : kSinksToTheLine, toTheLine, slopeError)
+               ? toTheLine
+               : move;
 }
 
 }  // namespace apt
