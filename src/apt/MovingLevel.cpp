@@ -9,6 +9,9 @@ namespace {
 // A line whose level sinks below this part of the full level is mostly
 // hiss: it is read at this part, its noise not raised further.
 constexpr double kLeastReadGain = 0.1;
+// A move's hold within this part of the full level beside it has reached
+// that level; its own level strays from it by a few per cent.
+constexpr double kHoldNearFull = 0.1;
 
 LineCalibration Alone(int frame)
 {
@@ -35,6 +38,38 @@ LineCalibration Blend(int line, int framePhase, int frames)
     return blend;
 }
 
+// The level at a line of a frame; beyond the frame's ends (lines before the
+// first frame or after the last), its move carried on from the end
+// at its slope: a pass's level climbs from AOS and sinks to LOS, and a hold
+// at the end of a frame is too short to tell that it stopped.
+double GainCarriedOn(const FrameLevel& level, double lineOfFrame)
+{
+    const double end = Clamp(lineOfFrame, 0, kFrameLines - 1);
+    return level.GainAt(end) + level.slope * (lineOfFrame - end);
+}
+
+// A line of a moving frame on that frame's own cubic, which holds the
+// frame's grey scale as its wedges read it: at its own level, never past the
+// full level.
+LineCalibration OnOwnLevel(int own, const FrameLevel& level, double lineOfFrame, double fullGain)
+{
+    LineCalibration how = Alone(own);
+    how.atLevel = true;
+    how.offset = level.offset;
+    how.gain = Clamp(GainCarriedOn(level, lineOfFrame), kLeastReadGain * fullGain, fullGain);
+    return how;
+}
+
+// The highest level any frame of the pass was measured at.
+double HighestLevel(const std::vector<FrameLevel>& levels, const std::vector<bool>& measured)
+{
+    double highest = 0;
+    for (std::size_t q = 0; q < levels.size(); ++q)
+        if (measured[q])
+            highest = std::max(highest, levels[q].gain);
+    return highest;
+}
+
 }  // namespace
 
 LineCalibration CalibrationOfLine(int line, int framePhase, const std::vector<FrameLevel>& levels,
@@ -56,26 +91,32 @@ LineCalibration CalibrationOfLine(int line, int framePhase, const std::vector<Fr
     }
     // A climb moves towards the full level of a frame at one level after
     // it, a sink away from one before it. A move away from every such frame
-    // (hiss fading at AOS or rising at LOS) is no level of the signal.
+    // (hiss fading at AOS or rising at LOS) is no level of the signal; where
+    // no frame of the pass holds one level, the level rides over the whole
+    // pass and each line is read at its own frame's.
+    const double lineOfFrame = fromPhase - kFrameLines * own;
     const int towards = level.slope > 0 ? 1 : -1;
     int full = own + towards;
     while (full >= 0 && full < frames && !atOneLevel(full))
         full += towards;
-    if (full < 0 || full >= frames)
-        return blend;
-    // The line on its own frame's cubic, which holds the frame's grey scale
-    // as its wedges read it: at its own level while the move goes on, never
-    // past the full level. A move that holds beside the frame at one level
-    // has reached its full level, which that frame tells better than the
-    // few wedges of the hold; a hold further off is a pause in a longer move
-    // (a level that rides over the whole pass), at its own level.
-    const double lineOfFrame = fromPhase - kFrameLines * own;
+    if (full < 0 || full >= frames) {
+        int atOne = 0;
+        for (int q = 0; q < frames; ++q)
+            atOne += atOneLevel(q);
+        return atOne > 0 ? blend : OnOwnLevel(own, level, lineOfFrame, HighestLevel(levels, measured));
+    }
+    // A move that holds beside the frame at one level (a climb's hold after
+    // its knee, a sink's before it) has reached its full level, which that
+    // frame tells better than the few wedges of the hold. A hold further
+    // off, on the far side of the move or well short of the full level is a
+    // pause in a longer move (a level that rides over the whole pass), at
+    // its own level.
     const double fullGain = levels[full].gain;
-    const bool holdsAtFull = full == own + towards && level.Moved(lineOfFrame) == level.Moved(level.knee);
-    LineCalibration how = Alone(own);
-    how.atLevel = true;
-    how.offset = level.offset;
-    how.gain = holdsAtFull ? fullGain : Clamp(level.GainAt(lineOfFrame), kLeastReadGain * fullGain, fullGain);
+    LineCalibration how = OnOwnLevel(own, level, lineOfFrame, fullGain);
+    const bool holdsBesideFull = full == own + towards && level.climb == (towards > 0) &&
+                                 std::fabs(level.GainAt(level.knee) - fullGain) <= kHoldNearFull * fullGain;
+    if (holdsBesideFull && level.Moved(lineOfFrame) == level.Moved(level.knee))
+        how.gain = fullGain;
     return how;
 }
 

@@ -25,14 +25,17 @@ struct LineCalibration {
 // read on that frame's cubic at its own level while the move goes on, never
 // past the full level of the nearest frame at one level towards which it
 // climbs (or from which it sinks), and at that full level where the move
-// holds beside that frame. A move away from every frame at one level (hiss
-// fading at AOS or rising at LOS) is no level of the signal. Lines between
-// two frames at one level, or beside no move, move from one centre's cubic
-// to the next; lines before the first frame's centre or after the last's
-// take that frame's. levels[q] is frame q's level (a frame in which the
-// signal begins or ends is held at the level of its nearest frame at one
-// level), measured[q] whether it was measured (the frame reads as a grey
-// scale); frame q starts at line framePhase + 128 q.
+// holds beside that frame, near it. Lines before the first frame or after
+// the last carry its move on. A move away from every frame at one level
+// (hiss fading at AOS or rising at LOS) is no level of the signal; where no
+// frame holds one level, the level rides over the whole pass and every
+// line is read at its own. Lines between two frames at one level, or beside
+// no move, move from one centre's cubic to the next; lines before the first
+// frame's centre or after the last's take that frame's. levels[q] is frame
+// q's level (a frame in which the signal begins or ends is held at the
+// level of its nearest frame at one level), measured[q] whether it was
+// measured (the frame reads as a grey scale); frame q starts at line
+// framePhase + 128 q.
 LineCalibration CalibrationOfLine(int line, int framePhase, const std::vector<FrameLevel>& levels,
                                   const std::vector<bool>& measured);
 

@@ -41,6 +41,32 @@ double ReadGain(const apt::LineCalibration& how, const std::vector<FrameLevel>& 
     return how.b < 0 ? a : how.weightA * a + (1 - how.weightA) * levels[std::size_t(how.b)].gain;
 }
 
+// A level fitted to 15 wedges of 8 lines read under kLineNoise is this close.
+constexpr double kLineNoise = 0.5;
+constexpr double kLevelNoise = 0.01;
+
+// The frames of a pass whose every line reads its wedge at its own level
+// levelAt(line) under a little noise, settled on their reference; the first
+// frame starts at line phase.
+template <class LevelAt>
+apt::SettledFrames SettledPass(LevelAt levelAt, int lines, int phase, std::mt19937& random)
+{
+    std::normal_distribution<double> noise(0, kLineNoise);
+    std::vector<FrameWedges> frames;
+    for (int p = phase; p < lines - apt::kFrameLines; p += apt::kFrameLines) {
+        FrameWedges frame;
+        for (std::size_t m = 0; m < frame.size(); ++m) {
+            double sum = 0;
+            for (int k = 0; k < apt::kWedgeLines; ++k)
+                sum += 2 + levelAt(p + apt::kWedgeLines * int(m) + k) * kReference[m] + noise(random);
+            frame[m] = sum / apt::kWedgeLines;
+        }
+        frames.push_back(frame);
+    }
+    const std::vector<double> lineNoise(frames.size(), kLineNoise);
+    return apt::SettleOnReference(frames, lineNoise, frames.size(), -1);
+}
+
 }  // namespace
 
 TEST(FrameLevel, OneLevelWhereOneExplainsTheWedgesAMovingOneWhereOnlyThatDoes)
@@ -109,17 +135,40 @@ TEST(FrameLevel, TheLinesBesideAClimbFollowItUntilItReachesTheFullLevel)
     EXPECT_FALSE(apt::CalibrationOfLine(100, 10, levels, measured).atLevel);
 }
 
+TEST(FrameLevel, AMovesHoldIsReadAtTheFullLevelOnlyBesideTheFrameAtItAndNearIt)
+{
+    // A frame at full level 1 and a moving frame that holds over its first
+    // 60 lines; frames start at line 10.
+    struct Case {
+        const char* name;
+        bool movingFirst;  // the moving frame before the frame at full level
+        double hold, end;  // its level over the hold and at its far end
+        double read;       // the level its hold is read at
+    };
+    const Case cases[] = {
+        {"a sink from near the full level, after it", false, 0.97, 0.5, 1.0},
+        {"a sink from well short of the full level, after it", false, 0.8, 0.4, 0.8},
+        {"a climb that holds on its far side from the full level", true, 0.5, 0.9, 0.5},
+    };
+    const std::vector<bool> measured = {true, true};
+    for (const Case& c : cases) {
+        const FrameWedges moving =
+            ReadAt([&](double t) { return t < 60 ? c.hold : c.hold + (c.end - c.hold) * (t - 60) / 67; });
+        const FrameLevel move = apt::LevelAcross(moving, kReference, 0.3, kTolerance);
+        ASSERT_NE(move.slope, 0) << c.name;
+        const std::vector<FrameLevel> levels =
+            c.movingFirst ? std::vector<FrameLevel>{move, FrameLevel{2, 1}} : std::vector<FrameLevel>{FrameLevel{2, 1}, move};
+        const int holdLine = 10 + 30 + (c.movingFirst ? 0 : apt::kFrameLines);
+        EXPECT_NEAR(ReadGain(apt::CalibrationOfLine(holdLine, 10, levels, measured), levels), c.read, 0.02) << c.name;
+    }
+}
+
 TEST(FrameLevel, EveryLineWithFullSignalBesideAClimbOrASinkIsReadAtTheFullLevel)
 {
     // A pass whose level climbs from `from` over its first seconds and sinks
-    // back over its last, its frames at every eighth of their phase; each
-    // line reads its wedge at its own level under a little noise.
+    // back over its last, its frames at every eighth of their phase.
     constexpr int kLines = 900;
-    constexpr double kLineNoise = 0.5;
-    // A level fitted to 15 wedges of 8 such lines is this close.
-    constexpr double kLevelNoise = 0.01;
     std::mt19937 random(77);
-    std::normal_distribution<double> noise(0, kLineNoise);
     for (const double from : {0.0, 0.3}) {
         for (int seconds = 30; seconds <= 120; ++seconds) {
             const int rampLines = 2 * seconds;
@@ -128,19 +177,7 @@ TEST(FrameLevel, EveryLineWithFullSignalBesideAClimbOrASinkIsReadAtTheFullLevel)
                 return fromEnd < rampLines ? from + (1 - from) * (fromEnd + 0.5) / rampLines : 1.0;
             };
             for (int phase = 0; phase < apt::kFrameLines; phase += apt::kFrameLines / 8) {
-                std::vector<FrameWedges> frames;
-                for (int p = phase; p < kLines - apt::kFrameLines; p += apt::kFrameLines) {
-                    FrameWedges frame;
-                    for (std::size_t m = 0; m < frame.size(); ++m) {
-                        double sum = 0;
-                        for (int k = 0; k < apt::kWedgeLines; ++k)
-                            sum += 2 + levelAt(p + apt::kWedgeLines * int(m) + k) * kReference[m] + noise(random);
-                        frame[m] = sum / apt::kWedgeLines;
-                    }
-                    frames.push_back(frame);
-                }
-                const std::vector<double> lineNoise(frames.size(), kLineNoise);
-                const apt::SettledFrames settled = apt::SettleOnReference(frames, lineNoise, frames.size(), -1);
+                const apt::SettledFrames settled = SettledPass(levelAt, kLines, phase, random);
                 ASSERT_TRUE(settled.hasReference);
                 const double fullGain = settled.levels[std::size_t((kLines / 2 - phase) / apt::kFrameLines)].gain;
                 for (int line = 0; line < kLines; ++line) {
@@ -165,6 +202,32 @@ TEST(FrameLevel, EveryLineWithFullSignalBesideAClimbOrASinkIsReadAtTheFullLevel)
                     }
                     ASSERT_LE(std::fabs(gain - truth), fullGain - truth + kLevelNoise * fullGain) << where();
                 }
+            }
+        }
+    }
+}
+
+TEST(FrameLevel, ALevelThatRidesOverTheWholePassIsReadAtEachLinesOwnLevel)
+{
+    // The receiver's level climbs from AOS to the pass's middle and sinks
+    // to LOS, so that few frames or none hold one level; frames at every
+    // eighth of their phase. A frame's move has one knee, so a curved ride
+    // is read within a tenth of the full level, the ends of the pass too.
+    constexpr double kWithin = 0.1;
+    std::mt19937 random(69);
+    for (const int lines : {640, 900, 1200}) {
+        auto levelAt = [&](int line) { return 0.35 + 0.65 * std::sin(M_PI * (line + 0.5) / lines); };
+        for (int phase = 0; phase < apt::kFrameLines; phase += apt::kFrameLines / 8) {
+            const apt::SettledFrames settled = SettledPass(levelAt, lines, phase, random);
+            ASSERT_TRUE(settled.hasReference);
+            const int middle = (lines / 2 - phase) / apt::kFrameLines;
+            const double fullGain = settled.levels[std::size_t(middle)].gain /
+                                    levelAt(phase + apt::kFrameLines * middle + apt::kFrameLines / 2);
+            for (int line = 0; line < lines; ++line) {
+                const double gain =
+                    ReadGain(apt::CalibrationOfLine(line, phase, settled.levels, settled.greyScale), settled.levels);
+                ASSERT_NEAR(gain / fullGain, levelAt(line), kWithin)
+                    << lines << " lines, frames at " << phase << ", line " << line;
             }
         }
     }
