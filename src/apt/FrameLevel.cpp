@@ -20,8 +20,12 @@ constexpr std::size_t kLevelWedges = 15;
 constexpr double kTrendStandardErrors = 4;
 // A level is taken to move across a frame only where white moves by this
 // many times the tolerance: hiss that fades over a frame bends its wedges a
-// little too.
-constexpr double kLeastMoveOfTolerance = 4;
+// little too. A smaller move left to one level bends the frame's grey scale
+// by a few kelvin where a climb ends in it.
+constexpr double kLeastMoveOfTolerance = 3;
+// The floor under a move that shifts by more than this many times the
+// tolerance moves with the signal: the signal begins or ends there.
+constexpr double kFloorMoveOfTolerance = 4;
 // A wedge read at less than this part of a frame's level at its centre
 // tells too little of the grey scale there.
 constexpr double kLeastTellingGain = 0.5;
@@ -204,7 +208,7 @@ FrameLevel LevelAcross(const FrameWedges& frame, const FrameWedges& reference, d
     // signal that begins or ends in the frame: its one level is the level
     // of none of its lines.
     const double floorMoves = std::fabs(move.offset - one.offset);
-    if (!(first > 0 && last > 0) || !(floorMoves <= kLeastMoveOfTolerance * tolerance * one.gain)) {
+    if (!(first > 0 && last > 0) || !(floorMoves <= kFloorMoveOfTolerance * tolerance * one.gain)) {
         FrameLevel edge = one;
         edge.signalEdge = true;
         return edge;

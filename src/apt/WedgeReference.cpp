@@ -26,13 +26,14 @@ constexpr int kAgreeingWedges = 8;
 // each wedge's median over them, at one level, that of the median of them
 // all, so that frames read at different levels give one frame's shape.
 // False with too few such frames for a median.
-bool VoteWedges(const std::vector<FrameWedges>& frames, const std::vector<bool>& greyScale, FrameWedges& voted)
+bool VoteWedges(const std::vector<FrameWedges>& frames, const std::vector<bool>& greyScale, FrameWedges& voted,
+                std::ptrdiff_t fewestVoters = kMinVotingFrames)
 {
     std::vector<FrameWedges> voters;
     for (std::size_t f = 0; f < frames.size(); ++f)
         if (greyScale[f])
             voters.push_back(frames[f]);
-    if (std::ptrdiff_t(voters.size()) < kMinVotingFrames)
+    if (std::ptrdiff_t(voters.size()) < fewestVoters)
         return false;
     auto medianOfVoters = [&] {
         std::vector<double> values;
@@ -53,6 +54,27 @@ bool VoteWedges(const std::vector<FrameWedges>& frames, const std::vector<bool>&
     }
     medianOfVoters();
     return true;
+}
+
+// The reference voted again by the frames at one level. Two such frames
+// vote only where they agree wedge by wedge (wedges 1..15; wedge 16 may
+// name another channel): one damaged wedge would lead a median of two.
+bool VoteAtOneLevel(const std::vector<FrameWedges>& frames, const std::vector<bool>& atOneLevel, double tolerance,
+                    FrameWedges& voted)
+{
+    std::vector<std::size_t> voters;
+    for (std::size_t f = 0; f < frames.size(); ++f)
+        if (atOneLevel[f])
+            voters.push_back(f);
+    if (voters.size() == 2) {
+        const FrameWedges& a = frames[voters[0]];
+        const FrameWedges& b = frames[voters[1]];
+        const FrameLevel level = LevelAgainst(a, b);
+        for (std::size_t m = 0; m < 15; ++m)
+            if (std::fabs(level.offset + level.gain * b[m] - a[m]) > tolerance * level.gain)
+                return false;
+    }
+    return VoteWedges(frames, atOneLevel, voted, 2);
 }
 
 // A frame in which the signal begins or ends is held at the level of the
@@ -94,6 +116,7 @@ SettledFrames SettleOnReference(std::vector<FrameWedges>& frames, const std::vec
     settled.greyScale = telemetry;
     FrameWedges& reference = settled.reference;
     settled.hasReference = VoteWedges(frames, telemetry, reference);
+    const bool voted = settled.hasReference;
     if (!settled.hasReference && fallback >= 0) {
         // A gate cuts the dark wedges of every frame, the silence before a
         // pass's signal begins those of one. Of equals, the fallback frame
@@ -114,13 +137,30 @@ SettledFrames SettleOnReference(std::vector<FrameWedges>& frames, const std::vec
     }
     if (!settled.hasReference)
         return settled;
-    const double toleranceAtReference = kWedgeTolerance / 255 * (reference[7] - reference[8]);
+    double toleranceAtReference = kWedgeTolerance / 255 * (reference[7] - reference[8]);
     // Each frame's level first.
     std::vector<FrameLevel>& levels = settled.levels;
-    levels.assign(frames.size(), FrameLevel{});
-    for (std::size_t f = 0; f < wholeFrames && f < frames.size(); ++f)
-        if (telemetry[f])
-            levels[f] = LevelAcross(frames[f], reference, lineNoise[f], toleranceAtReference);
+    auto levelEach = [&] {
+        levels.assign(frames.size(), FrameLevel{});
+        for (std::size_t f = 0; f < wholeFrames && f < frames.size(); ++f)
+            if (telemetry[f])
+                levels[f] = LevelAcross(frames[f], reference, lineNoise[f], toleranceAtReference);
+    };
+    levelEach();
+    // A frame whose level moves across it reads the grey scale bent, and
+    // where such frames are many (a long climb at AOS and sink at LOS) they
+    // bend the vote, and a small move beside them is fitted to the bend: the
+    // frames at one level vote the reference again, and every frame's level
+    // is taken again against it.
+    if (voted) {
+        std::vector<bool> atOneLevel(frames.size(), false);
+        for (std::size_t f = 0; f < wholeFrames && f < frames.size(); ++f)
+            atOneLevel[f] = telemetry[f] && levels[f].slope == 0 && !levels[f].signalEdge;
+        if (atOneLevel != telemetry && VoteAtOneLevel(frames, atOneLevel, toleranceAtReference, reference)) {
+            toleranceAtReference = kWedgeTolerance / 255 * (reference[7] - reference[8]);
+            levelEach();
+        }
+    }
     HoldSignalEdgesAtOneLevel(levels, telemetry);
     // The part frame at the end carries on the move of the last frame that
     // reads as a grey scale.

@@ -50,6 +50,8 @@ aptgen::PassSpec RampedPass(const RampCase& c)
 // its grey scale, and 95 only the lines before the first frame. Over 45 s
 // from no signal with the first frame at line 0, the signal begins in that
 // frame; over 90 s a climb crosses the first frame and ends in the second.
+// From 0.8 over 120 s with the first frame at line 32, the climb's last few
+// per cent lie in the second frame.
 const RampCase kCases[] = {
     {"From0_3UnderHissOffset2", 0.3, 0.3, 2},
     {"From0_3UnderHissOffset37", 0.3, 0.3, 37},
@@ -63,6 +65,7 @@ const RampCase kCases[] = {
     {"From0Over45sOffset0", 0, 0, 0, 45},
     {"From0Over90sOffset16", 0, 0, 16, 90},
     {"From0_3UnderHissOver90sOffset32", 0.3, 0.3, 32, 90},
+    {"From0_8Over120sOffset32", 0.8, 0, 32, 120},
 };
 
 class APTLevelAtAosLos : public testing::TestWithParam<RampCase> {};

@@ -46,10 +46,9 @@ constexpr double kLineNoise = 0.5;
 constexpr double kLevelNoise = 0.01;
 
 // The frames of a pass whose every line reads its wedge at its own level
-// levelAt(line) under a little noise, settled on their reference; the first
-// frame starts at line phase.
+// levelAt(line) under a little noise; the first frame starts at line phase.
 template <class LevelAt>
-apt::SettledFrames SettledPass(LevelAt levelAt, int lines, int phase, std::mt19937& random)
+std::vector<FrameWedges> PassWedges(LevelAt levelAt, int lines, int phase, std::mt19937& random)
 {
     std::normal_distribution<double> noise(0, kLineNoise);
     std::vector<FrameWedges> frames;
@@ -63,6 +62,14 @@ apt::SettledFrames SettledPass(LevelAt levelAt, int lines, int phase, std::mt199
         }
         frames.push_back(frame);
     }
+    return frames;
+}
+
+// Those frames settled on their reference.
+template <class LevelAt>
+apt::SettledFrames SettledPass(LevelAt levelAt, int lines, int phase, std::mt19937& random)
+{
+    std::vector<FrameWedges> frames = PassWedges(levelAt, lines, phase, random);
     const std::vector<double> lineNoise(frames.size(), kLineNoise);
     return apt::SettleOnReference(frames, lineNoise, frames.size(), -1);
 }
@@ -231,4 +238,26 @@ TEST(FrameLevel, ALevelThatRidesOverTheWholePassIsReadAtEachLinesOwnLevel)
             }
         }
     }
+}
+
+TEST(FrameLevel, TwoFramesAtOneLevelAmongMovingOnesVoteTheReferenceOnlyWhereTheyAgree)
+{
+    // Climbs over the first and sinks over the last 120 s of a 900-line
+    // pass leave two frames at one level (the first at line 48); a drop-out
+    // lifts wedge 4 of one of them (still a grey scale). It must not lead
+    // the reference that the other frames' wedges are repaired with.
+    constexpr int kLines = 900;
+    auto levelAt = [](int line) {
+        const int fromEnd = std::min(line, kLines - 1 - line);
+        return fromEnd < 240 ? (fromEnd + 0.5) / 240 : 1.0;
+    };
+    std::mt19937 random(73);
+    std::vector<FrameWedges> frames = PassWedges(levelAt, kLines, 48, random);
+    ASSERT_EQ(frames.size(), 6u);
+    frames[3][3] += 15;
+    const FrameWedges undamaged = frames[2];
+    const std::vector<double> lineNoise(frames.size(), kLineNoise);
+    const apt::SettledFrames settled = apt::SettleOnReference(frames, lineNoise, frames.size(), -1);
+    ASSERT_TRUE(settled.hasReference);
+    EXPECT_NEAR(frames[2][3], undamaged[3], kTolerance);
 }
