@@ -25,6 +25,8 @@ struct FrameLevel {
     // The signal begins or ends within the frame: no line of it has the
     // level its wedges give.
     bool signalEdge = false;
+    // Its wedges were read at one level, the one given.
+    bool AtOneLevel() const { return slope == 0 && !signalEdge; }
     // At a line of the frame (0..127; outside it, carried on).
     double GainAt(double line) const { return gain + slope * (Moved(line) - Moved(kFrameCentre)); }
     // Over wedge m's lines, as the wedge reads it.

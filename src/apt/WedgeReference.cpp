@@ -86,8 +86,7 @@ void HoldSignalEdgesAtOneLevel(std::vector<FrameLevel>& levels, const std::vecto
     const std::vector<FrameLevel> measured = levels;
     const auto frames = std::ptrdiff_t(levels.size());
     auto atOneLevel = [&](std::ptrdiff_t f) {
-        const FrameLevel& level = measured[std::size_t(f)];
-        return f >= 0 && f < frames && greyScale[std::size_t(f)] && level.slope == 0 && !level.signalEdge;
+        return f >= 0 && f < frames && greyScale[std::size_t(f)] && measured[std::size_t(f)].AtOneLevel();
     };
     for (std::ptrdiff_t f = 0; f < frames; ++f) {
         if (!measured[std::size_t(f)].signalEdge)
@@ -155,7 +154,7 @@ SettledFrames SettleOnReference(std::vector<FrameWedges>& frames, const std::vec
     if (voted) {
         std::vector<bool> atOneLevel(frames.size(), false);
         for (std::size_t f = 0; f < wholeFrames && f < frames.size(); ++f)
-            atOneLevel[f] = telemetry[f] && levels[f].slope == 0 && !levels[f].signalEdge;
+            atOneLevel[f] = telemetry[f] && levels[f].AtOneLevel();
         if (atOneLevel != telemetry && VoteAtOneLevel(frames, atOneLevel, toleranceAtReference, reference)) {
             toleranceAtReference = kWedgeTolerance / 255 * (reference[7] - reference[8]);
             levelEach();
