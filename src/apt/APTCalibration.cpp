@@ -4,6 +4,7 @@
 #include "apt/ChannelVote.h"
 #include "apt/GreyScaleRule.h"
 #include "apt/MovingLevel.h"
+#include "apt/SyncLevel.h"
 #include "apt/TelemetryFrame.h"
 #include "apt/WedgeReading.h"
 #include "apt/WedgeReference.h"
@@ -20,6 +21,9 @@ namespace {
 
 // A line of the space view that calibrates darker than this grey sees no space.
 constexpr double kLeastSpaceGrey = 50;
+// A frame over which the sync's swing moves by less than this part holds
+// the receiver's level: the least move its wedges are taken to show.
+constexpr double kSyncHoldsPart = 0.03;
 
 int ImageToTelemetryColumn(int imageCol) { return imageCol == 86 ? 995 : 2035; }
 int ImageToSpaceColumn(int imageCol) { return imageCol == 86 ? 39 : 1079; }
@@ -49,14 +53,19 @@ int TAPT::CalibrateChannel(int imageCol, bool identifyOnly)
     // is fitted as read.
     std::vector<FrameWedges> raws;
     std::vector<double> noise;
+    std::vector<bool> syncHolds;
+    std::vector<const double*> frameLines(kFrameLines);
     for (int p = FramePhase; p < Lines - kFrameLines; p += kFrameLines) {
         FrameWedges raw;
         for (int m = 0; m < 16; ++m)
             raw[std::size_t(m)] = WedgeOfWork(work, p + kWedgeLines * m, Lines);
         raws.push_back(raw);
         noise.push_back(LineNoise(work + p, kFrameLines));
+        for (int i = 0; i < kFrameLines; ++i)
+            frameLines[std::size_t(i)] = LineStore[p + i].get();
+        syncHolds.push_back(SyncHoldsLevel(frameLines, kSyncHoldsPart));
     }
-    const SettledFrames settled = SettleOnReference(raws, noise, raws.size(), -1);
+    const SettledFrames settled = SettleOnReference(raws, noise, raws.size(), -1, syncHolds);
     const std::vector<bool>& telemetry = settled.telemetry;
     const int frames = static_cast<int>(raws.size());
     std::vector<Cubic>& cubics = frameCubics_;

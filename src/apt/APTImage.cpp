@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -27,6 +28,9 @@ unsigned char ToByte(double v)
         return 0;
     return v >= 255 ? 255 : static_cast<unsigned char>(v);
 }
+
+// The words of sync A at the start of each line.
+constexpr int kSyncAWords = 39;
 
 }  // namespace
 
@@ -77,7 +81,14 @@ MagickImagePtr TAPT::BuildImage(int imageModes)
         double* line = LineStore[y].get();
         for (int x = 0; x < kLineWidth; ++x) {
             double v = line ? line[x] : 0;
-            if (!(v >= 0 && v <= 255)) {
+            // Sync A's words are clamped, not repaired: their swing tells
+            // the receiver's level line by line, and repaired from their
+            // neighbours a noisy line's would flatten.
+            if (x < kSyncAWords && std::isfinite(v) && !(v >= 0 && v <= 255)) {
+                v = std::clamp(v, 0.0, 255.0);
+                if (line)
+                    line[x] = v;
+            } else if (!(v >= 0 && v <= 255)) {
                 v = MedianPixel(x, y, v);
                 v = FilterPixel(x, y, v);
                 if (line)

@@ -5,6 +5,7 @@
 #include "apt/GreyScaleRule.h"
 #include "apt/WedgeReading.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -105,7 +106,7 @@ void HoldSignalEdgesAtOneLevel(std::vector<FrameLevel>& levels, const std::vecto
 }  // namespace
 
 SettledFrames SettleOnReference(std::vector<FrameWedges>& frames, const std::vector<double>& lineNoise,
-                                std::size_t wholeFrames, int fallback)
+                                std::size_t wholeFrames, int fallback, const std::vector<bool>& syncHolds)
 {
     SettledFrames settled;
     std::vector<bool>& telemetry = settled.telemetry;
@@ -155,6 +156,21 @@ SettledFrames SettleOnReference(std::vector<FrameWedges>& frames, const std::vec
         std::vector<bool> atOneLevel(frames.size(), false);
         for (std::size_t f = 0; f < wholeFrames && f < frames.size(); ++f)
             atOneLevel[f] = telemetry[f] && levels[f].AtOneLevel();
+        // Where every frame moves against the vote, the moves themselves
+        // bent it (a short pass whose level climbs and sinks over most of
+        // it): the frames whose lines' sync shows the level holding vote
+        // instead, one alone being the reference.
+        const bool noneAtOneLevel = std::none_of(atOneLevel.begin(), atOneLevel.end(), [](bool at) { return at; });
+        if (noneAtOneLevel && !syncHolds.empty()) {
+            for (std::size_t f = 0; f < wholeFrames && f < frames.size(); ++f)
+                atOneLevel[f] = telemetry[f] && syncHolds[f];
+            const auto holding = std::find(atOneLevel.begin(), atOneLevel.end(), true);
+            if (holding != atOneLevel.end() && std::count(holding, atOneLevel.end(), true) == 1) {
+                reference = frames[std::size_t(holding - atOneLevel.begin())];
+                toleranceAtReference = kWedgeTolerance / 255 * (reference[7] - reference[8]);
+                levelEach();
+            }
+        }
         if (atOneLevel != telemetry && VoteAtOneLevel(frames, atOneLevel, toleranceAtReference, reference)) {
             toleranceAtReference = kWedgeTolerance / 255 * (reference[7] - reference[8]);
             levelEach();

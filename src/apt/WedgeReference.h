@@ -36,8 +36,11 @@ struct SettledFrames {
 // frames again (the calibration reads the flattened image) still sees that
 // it is none. Without a reference every frame stays as read. The flattening
 // does this to the image, and the calibration to the unflattened lines (the
-// recorder judges a pass before its image is built).
+// recorder judges a pass before its image is built). Where no frame reads at
+// one level against the vote (a short pass whose level climbs and sinks over
+// most of it bends the vote itself), the frames whose lines' sync shows the
+// receiver's level holding (syncHolds, where given) vote it again.
 SettledFrames SettleOnReference(std::vector<FrameWedges>& frames, const std::vector<double>& lineNoise,
-                                std::size_t wholeFrames, int fallback);
+                                std::size_t wholeFrames, int fallback, const std::vector<bool>& syncHolds = {});
 
 }  // namespace apt

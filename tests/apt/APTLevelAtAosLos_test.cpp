@@ -18,23 +18,23 @@ struct RampCase {
     double fromHiss;   // the receiver's hiss there, as a part of the signal's own level
     int frameOffset;
     double rampSeconds = 60;
+    int lines = 900;
 };
 
 void PrintTo(const RampCase& c, std::ostream* out) { *out << c.name; }
 
-constexpr int kLines = 900;
 // The ramp's steps: over a minute, one every 2 s (4 lines).
 constexpr int kRampSteps = 30;
 
-// A 900-line pass at 30 dB whose level climbs from fromLevel to full over
-// its first rampSeconds and sinks back over its last.
+// A pass at 30 dB whose level climbs from fromLevel to full over its first
+// rampSeconds and sinks back over its last.
 aptgen::PassSpec RampedPass(const RampCase& c)
 {
-    aptgen::PassSpec spec = apttest::CalibratedPass(kLines);
+    aptgen::PassSpec spec = apttest::CalibratedPass(c.lines);
     spec.frameOffset = c.frameOffset;
     spec.noise = apttest::NoiseFor(spec, 30);
     const double hiss = c.fromHiss * apttest::NoiseFor(spec, 0);
-    const double seconds = kLines / 2.0;
+    const double seconds = c.lines / 2.0;
     for (int k = 0; k < kRampSteps; ++k) {
         const double part = (k + 0.5) / kRampSteps;
         const double from = c.rampSeconds * k / kRampSteps;
@@ -51,7 +51,9 @@ aptgen::PassSpec RampedPass(const RampCase& c)
 // from no signal with the first frame at line 0, the signal begins in that
 // frame; over 90 s a climb crosses the first frame and ends in the second.
 // From 0.8 over 120 s with the first frame at line 32, the climb's last few
-// per cent lie in the second frame.
+// per cent lie in the second frame. A 640-line pass with 105 s or 120 s of
+// climb and sink has one whole frame with full signal, or none: every frame
+// moves against the vote of them all, bent by their moves.
 const RampCase kCases[] = {
     {"From0_3UnderHissOffset2", 0.3, 0.3, 2},
     {"From0_3UnderHissOffset37", 0.3, 0.3, 37},
@@ -66,6 +68,8 @@ const RampCase kCases[] = {
     {"From0Over90sOffset16", 0, 0, 16, 90},
     {"From0_3UnderHissOver90sOffset32", 0.3, 0.3, 32, 90},
     {"From0_8Over120sOffset32", 0.8, 0, 32, 120},
+    {"ShortFrom0Over105sOffset104", 0, 0, 104, 105, 640},
+    {"ShortFrom0Over120sOffset96", 0, 0, 96, 120, 640},
 };
 
 class APTLevelAtAosLos : public testing::TestWithParam<RampCase> {};
@@ -77,7 +81,7 @@ TEST_P(APTLevelAtAosLos, EveryRowWithFullSignalKeepsItsTemperatures)
     ASSERT_FALSE(path.isEmpty());
     TAPT apt;
     const int lines = apttest::DecodeFile(apt, path);
-    ASSERT_GT(lines, kLines - 5);
+    ASSERT_GT(lines, c.lines - 5);
     apt.SpacecraftModel = scNOAA18;
     EXPECT_TRUE(apt.CheckTelemetry(true)) << "so \"Don't save poor quality waves\" keeps the recording";
     apt.SaveImage(2);
