@@ -22,8 +22,12 @@ namespace {
 // A line of the space view that calibrates darker than this grey sees no space.
 constexpr double kLeastSpaceGrey = 50;
 // A frame over which the sync's swing moves by less than this part holds
-// the receiver's level: the least move its wedges are taken to show.
+// the receiver's level: about the least move its wedges are taken to show.
 constexpr double kSyncHoldsPart = 0.03;
+// One whose swing moves by more than this part, and by more than this many
+// standard errors, has a level that clearly moves, whatever its wedges say.
+constexpr double kSyncMovesPart = 0.06;
+constexpr double kSyncMoveStandardErrors = 4;
 
 int ImageToTelemetryColumn(int imageCol) { return imageCol == 86 ? 995 : 2035; }
 int ImageToSpaceColumn(int imageCol) { return imageCol == 86 ? 39 : 1079; }
@@ -53,7 +57,7 @@ int TAPT::CalibrateChannel(int imageCol, bool identifyOnly)
     // is fitted as read.
     std::vector<FrameWedges> raws;
     std::vector<double> noise;
-    std::vector<bool> syncHolds;
+    std::vector<bool> syncHolds, syncMoves;
     std::vector<const double*> frameLines(kFrameLines);
     for (int p = FramePhase; p < Lines - kFrameLines; p += kFrameLines) {
         FrameWedges raw;
@@ -63,9 +67,12 @@ int TAPT::CalibrateChannel(int imageCol, bool identifyOnly)
         noise.push_back(LineNoise(work + p, kFrameLines));
         for (int i = 0; i < kFrameLines; ++i)
             frameLines[std::size_t(i)] = LineStore[p + i].get();
-        syncHolds.push_back(SyncHoldsLevel(frameLines, kSyncHoldsPart));
+        const SyncTrend trend = SyncTrendOver(frameLines);
+        syncHolds.push_back(std::fabs(trend.move) < kSyncHoldsPart);
+        syncMoves.push_back(std::fabs(trend.move) > kSyncMovesPart &&
+                            std::fabs(trend.move) > kSyncMoveStandardErrors * trend.standardError);
     }
-    const SettledFrames settled = SettleOnReference(raws, noise, raws.size(), -1, syncHolds);
+    const SettledFrames settled = SettleOnReference(raws, noise, raws.size(), -1, syncHolds, syncMoves);
     const std::vector<bool>& telemetry = settled.telemetry;
     const int frames = static_cast<int>(raws.size());
     std::vector<Cubic>& cubics = frameCubics_;

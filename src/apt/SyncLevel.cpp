@@ -23,25 +23,41 @@ double SyncSwing(const double* line)
     return Median(high, high + 14) - Median(low, low + 14);
 }
 
-bool SyncHoldsLevel(const std::vector<const double*>& lines, double part)
+SyncTrend SyncTrendOver(const std::vector<const double*>& lines)
 {
-    double n = 0, sumX = 0, sumY = 0, sumXX = 0, sumXY = 0;
+    std::vector<double> xs, ys;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (!lines[i])
-            continue;
-        const double x = double(i), y = SyncSwing(lines[i]);
-        n += 1;
-        sumX += x;
-        sumY += y;
-        sumXX += x * x;
-        sumXY += x * y;
+        if (lines[i]) {
+            xs.push_back(double(i));
+            ys.push_back(SyncSwing(lines[i]));
+        }
     }
-    const double spread = n * sumXX - sumX * sumX;
-    if (n < 2 || spread <= 0 || sumY <= 0)
-        return false;
-    const double slope = (n * sumXY - sumX * sumY) / spread;
-    const double mean = sumY / n;
-    return std::fabs(slope * double(lines.size() - 1)) < part * mean;
+    SyncTrend trend;
+    const double n = double(xs.size());
+    if (n < 3)
+        return trend;
+    double meanX = 0, meanY = 0;
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+        meanX += xs[i] / n;
+        meanY += ys[i] / n;
+    }
+    double sxx = 0, sxy = 0;
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+        sxx += (xs[i] - meanX) * (xs[i] - meanX);
+        sxy += (xs[i] - meanX) * (ys[i] - meanY);
+    }
+    if (!(sxx > 0 && meanY > 0))
+        return trend;
+    const double slope = sxy / sxx;
+    double squares = 0;
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+        const double residual = ys[i] - meanY - slope * (xs[i] - meanX);
+        squares += residual * residual;
+    }
+    const double span = double(lines.size() - 1) / meanY;
+    trend.move = slope * span;
+    trend.standardError = std::sqrt(squares / (n - 2) / sxx) * span;
+    return trend;
 }
 
 }  // namespace apt

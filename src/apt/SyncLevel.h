@@ -1,5 +1,6 @@
 #pragma once
 // The receiver's level over a stretch of lines, read from their sync.
+#include <limits>
 #include <vector>
 
 namespace apt {
@@ -9,9 +10,14 @@ namespace apt {
 // the hiss under it.
 double SyncSwing(const double* line);
 
-// Whether the receiver's level holds over the lines given (a missing line is
-// null): their sync swings move by less than part of their mean from the
-// first line to the last, on a least-squares line.
-bool SyncHoldsLevel(const std::vector<const double*>& lines, double part);
+// How the receiver's level moves over the lines given (a missing line is
+// null), on a least-squares line through their sync swings: from the first
+// line to the last, as a part of their mean, and that move's standard
+// error. NaN where the lines tell nothing.
+struct SyncTrend {
+    double move = std::numeric_limits<double>::quiet_NaN();
+    double standardError = std::numeric_limits<double>::quiet_NaN();
+};
+SyncTrend SyncTrendOver(const std::vector<const double*>& lines);
 
 }  // namespace apt

@@ -106,7 +106,8 @@ void HoldSignalEdgesAtOneLevel(std::vector<FrameLevel>& levels, const std::vecto
 }  // namespace
 
 SettledFrames SettleOnReference(std::vector<FrameWedges>& frames, const std::vector<double>& lineNoise,
-                                std::size_t wholeFrames, int fallback, const std::vector<bool>& syncHolds)
+                                std::size_t wholeFrames, int fallback, const std::vector<bool>& syncHolds,
+                                const std::vector<bool>& syncMoves)
 {
     SettledFrames settled;
     std::vector<bool>& telemetry = settled.telemetry;
@@ -160,6 +161,25 @@ SettledFrames SettleOnReference(std::vector<FrameWedges>& frames, const std::vec
         // bent it (a short pass whose level climbs and sinks over most of
         // it): the frames whose lines' sync shows the level holding vote
         // instead, one alone being the reference.
+        // Where fewer than three frames read at one level, the moving frames
+        // can bend the vote enough to hide a frame's own move of a few per
+        // cent: one whose sync clearly moves is not at one level, and where
+        // one frame is left whose sync holds, it is the reference.
+        const bool fewAtOneLevel = std::count(atOneLevel.begin(), atOneLevel.end(), true) < 3;
+        bool moveHidden = false;
+        for (std::size_t f = 0; fewAtOneLevel && !syncMoves.empty() && f < wholeFrames && f < frames.size(); ++f) {
+            if (atOneLevel[f] && syncMoves[f]) {
+                atOneLevel[f] = false;
+                moveHidden = true;
+            }
+        }
+        const auto left = std::find(atOneLevel.begin(), atOneLevel.end(), true);
+        if (moveHidden && !syncHolds.empty() && left != atOneLevel.end() && std::count(left, atOneLevel.end(), true) == 1 &&
+            syncHolds[std::size_t(left - atOneLevel.begin())]) {
+            reference = frames[std::size_t(left - atOneLevel.begin())];
+            toleranceAtReference = kWedgeTolerance / 255 * (reference[7] - reference[8]);
+            levelEach();
+        }
         const bool noneAtOneLevel = std::none_of(atOneLevel.begin(), atOneLevel.end(), [](bool at) { return at; });
         if (noneAtOneLevel && !syncHolds.empty()) {
             for (std::size_t f = 0; f < wholeFrames && f < frames.size(); ++f)

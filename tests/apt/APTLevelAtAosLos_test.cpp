@@ -53,7 +53,9 @@ aptgen::PassSpec RampedPass(const RampCase& c)
 // From 0.8 over 120 s with the first frame at line 32, the climb's last few
 // per cent lie in the second frame. A 640-line pass with 105 s or 120 s of
 // climb and sink has one whole frame with full signal, or none: every frame
-// moves against the vote of them all, bent by their moves.
+// moves against the vote of them all, bent by their moves. From 0.8 over
+// 120 s on 640 lines with the first frame at line 0, the second frame's
+// climb of 9 % hides in that vote and reads as one level.
 const RampCase kCases[] = {
     {"From0_3UnderHissOffset2", 0.3, 0.3, 2},
     {"From0_3UnderHissOffset37", 0.3, 0.3, 37},
@@ -70,6 +72,7 @@ const RampCase kCases[] = {
     {"From0_8Over120sOffset32", 0.8, 0, 32, 120},
     {"ShortFrom0Over105sOffset104", 0, 0, 104, 105, 640},
     {"ShortFrom0Over120sOffset96", 0, 0, 96, 120, 640},
+    {"ShortFrom0_8Over120sOffset0", 0.8, 0, 0, 120, 640},
 };
 
 class APTLevelAtAosLos : public testing::TestWithParam<RampCase> {};

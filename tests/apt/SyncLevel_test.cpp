@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <random>
 #include <vector>
@@ -29,9 +30,9 @@ Line SyncAt(double level, double noise, std::mt19937& random)
     return line;
 }
 
-// A frame of 128 lines whose level follows levelAt(line of the frame).
-template <class LevelAt>
-bool FrameHolds(LevelAt levelAt, double noise, std::mt19937& random)
+// The trend of a frame of 128 lines whose level follows levelAt(line of
+// the frame), one line missing from the store.
+apt::SyncTrend FrameTrend(double (*levelAt)(int), double noise, std::mt19937& random)
 {
     std::vector<Line> lines;
     for (int i = 0; i < 128; ++i)
@@ -39,8 +40,8 @@ bool FrameHolds(LevelAt levelAt, double noise, std::mt19937& random)
     std::vector<const double*> pointers;
     for (const Line& line : lines)
         pointers.push_back(line.data());
-    pointers[40] = nullptr;  // a line missing from the store
-    return apt::SyncHoldsLevel(pointers, 0.03);
+    pointers[40] = nullptr;
+    return apt::SyncTrendOver(pointers);
 }
 
 }  // namespace
@@ -65,23 +66,34 @@ TEST(SyncLevel, TheSwingScalesWithTheLevelAndReadsAlikeOnceClampedToTheGreyScale
     }
 }
 
-TEST(SyncLevel, AFrameHoldsItsLevelOnlyWhereTheSwingDoesNotMove)
+TEST(SyncLevel, AFrameHoldsItsLevelOrClearlyMovesItOnlyAsTheSwingDoes)
 {
+    // The calibration takes a move of less than 3 % as holding, and one of
+    // more than 6 % and four standard errors as clearly moving.
     struct Case {
         const char* name;
         double (*levelAt)(int);
-        bool holds;
+        double moveLeast, moveMost;  // the move read, as a part of the level
     };
     const Case cases[] = {
-        {"one level", [](int) { return 1.0; }, true},
-        {"a move of 1 % across the frame", [](int i) { return 1.0 - 0.01 * i / 127; }, true},
-        {"a sink of 8 % over the last 47 lines", [](int i) { return i < 80 ? 1.0 : 1.0 - 0.08 * (i - 80) / 47; }, false},
-        {"a climb of 13 % over the first 52 lines", [](int i) { return i < 52 ? 0.87 + 0.13 * i / 52 : 1.0; }, false},
+        {"one level", [](int) { return 1.0; }, -0.02, 0.02},
+        {"a drift of 1 % across the frame", [](int i) { return 1.0 - 0.01 * i / 127; }, -0.03, 0.01},
+        {"a sink of 15 % over the last 47 lines", [](int i) { return i < 80 ? 1.0 : 1.0 - 0.15 * (i - 80) / 47; },
+         -0.16, -0.08},
+        {"a climb of 20 % over the first 52 lines", [](int i) { return i < 52 ? 0.8 + 0.2 * i / 52 : 1.0; }, 0.12,
+         0.25},
     };
     std::mt19937 random(11);
-    for (const Case& c : cases)
-        for (const double noise : {5.0, 30.0})
-            EXPECT_EQ(FrameHolds(c.levelAt, noise, random), c.holds) << c.name << ", noise " << noise;
+    for (const Case& c : cases) {
+        for (const double noise : {5.0, 30.0}) {
+            const apt::SyncTrend trend = FrameTrend(c.levelAt, noise, random);
+            EXPECT_GE(trend.move, c.moveLeast) << c.name << ", noise " << noise;
+            EXPECT_LE(trend.move, c.moveMost) << c.name << ", noise " << noise;
+            EXPECT_LT(trend.standardError, 0.03) << c.name << ", noise " << noise;
+        }
+    }
+    // Lines that tell nothing give no trend.
+    EXPECT_TRUE(std::isnan(apt::SyncTrendOver(std::vector<const double*>(128, nullptr)).move));
 }
 
 TEST(SyncLevel, TheImageBuildClampsSyncWordsBeyondTheGreyScaleAndRepairsOthers)
