@@ -157,10 +157,6 @@ SettledFrames SettleOnReference(std::vector<FrameWedges>& frames, const std::vec
         std::vector<bool> atOneLevel(frames.size(), false);
         for (std::size_t f = 0; f < wholeFrames && f < frames.size(); ++f)
             atOneLevel[f] = telemetry[f] && levels[f].AtOneLevel();
-        // Where every frame moves against the vote, the moves themselves
-        // bent it (a short pass whose level climbs and sinks over most of
-        // it): the frames whose lines' sync shows the level holding vote
-        // instead, one alone being the reference.
         // Where fewer than three frames read at one level, the moving frames
         // can bend the vote enough to hide a frame's own move of a few per
         // cent: one whose sync clearly moves is not at one level, and where
@@ -174,12 +170,16 @@ SettledFrames SettleOnReference(std::vector<FrameWedges>& frames, const std::vec
             }
         }
         const auto left = std::find(atOneLevel.begin(), atOneLevel.end(), true);
-        if (moveHidden && !syncHolds.empty() && left != atOneLevel.end() && std::count(left, atOneLevel.end(), true) == 1 &&
-            syncHolds[std::size_t(left - atOneLevel.begin())]) {
+        const bool oneLeft = left != atOneLevel.end() && std::count(left, atOneLevel.end(), true) == 1;
+        if (moveHidden && oneLeft && !syncHolds.empty() && syncHolds[std::size_t(left - atOneLevel.begin())]) {
             reference = frames[std::size_t(left - atOneLevel.begin())];
             toleranceAtReference = kWedgeTolerance / 255 * (reference[7] - reference[8]);
             levelEach();
         }
+        // Where every frame moves against the vote, the moves themselves
+        // bent it (a short pass whose level climbs and sinks over most of
+        // it): the frames whose lines' sync shows the level holding vote
+        // instead, one alone being the reference.
         const bool noneAtOneLevel = std::none_of(atOneLevel.begin(), atOneLevel.end(), [](bool at) { return at; });
         if (noneAtOneLevel && !syncHolds.empty()) {
             for (std::size_t f = 0; f < wholeFrames && f < frames.size(); ++f)
