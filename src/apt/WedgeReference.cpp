@@ -78,6 +78,15 @@ bool VoteAtOneLevel(const std::vector<FrameWedges>& frames, const std::vector<bo
     return VoteWedges(frames, atOneLevel, voted, 2);
 }
 
+// The one frame marked, -1 where none or several are.
+std::ptrdiff_t SoleFrame(const std::vector<bool>& marked)
+{
+    const auto first = std::find(marked.begin(), marked.end(), true);
+    if (first == marked.end() || std::count(first, marked.end(), true) != 1)
+        return -1;
+    return first - marked.begin();
+}
+
 // A frame in which the signal begins or ends is held at the level of the
 // nearest frame at one level: its wedges with signal read at that level,
 // and the rest are read as they would be there. Its own one level is bent
@@ -148,6 +157,11 @@ SettledFrames SettleOnReference(std::vector<FrameWedges>& frames, const std::vec
                 levels[f] = LevelAcross(frames[f], reference, lineNoise[f], toleranceAtReference);
     };
     levelEach();
+    auto levelAgainstFrame = [&](std::ptrdiff_t f) {
+        reference = frames[std::size_t(f)];
+        toleranceAtReference = kWedgeTolerance / 255 * (reference[7] - reference[8]);
+        levelEach();
+    };
     // A frame whose level moves across it reads the grey scale bent, and
     // where such frames are many (a long climb at AOS and sink at LOS) they
     // bend the vote, and a small move beside them is fitted to the bend: the
@@ -169,13 +183,9 @@ SettledFrames SettleOnReference(std::vector<FrameWedges>& frames, const std::vec
                 moveHidden = true;
             }
         }
-        const auto left = std::find(atOneLevel.begin(), atOneLevel.end(), true);
-        const bool oneLeft = left != atOneLevel.end() && std::count(left, atOneLevel.end(), true) == 1;
-        if (moveHidden && oneLeft && !syncHolds.empty() && syncHolds[std::size_t(left - atOneLevel.begin())]) {
-            reference = frames[std::size_t(left - atOneLevel.begin())];
-            toleranceAtReference = kWedgeTolerance / 255 * (reference[7] - reference[8]);
-            levelEach();
-        }
+        const std::ptrdiff_t left = SoleFrame(atOneLevel);
+        if (moveHidden && left >= 0 && !syncHolds.empty() && syncHolds[std::size_t(left)])
+            levelAgainstFrame(left);
         // Where every frame moves against the vote, the moves themselves
         // bent it (a short pass whose level climbs and sinks over most of
         // it): the frames whose lines' sync shows the level holding vote
@@ -184,12 +194,9 @@ SettledFrames SettleOnReference(std::vector<FrameWedges>& frames, const std::vec
         if (noneAtOneLevel && !syncHolds.empty()) {
             for (std::size_t f = 0; f < wholeFrames && f < frames.size(); ++f)
                 atOneLevel[f] = telemetry[f] && syncHolds[f];
-            const auto holding = std::find(atOneLevel.begin(), atOneLevel.end(), true);
-            if (holding != atOneLevel.end() && std::count(holding, atOneLevel.end(), true) == 1) {
-                reference = frames[std::size_t(holding - atOneLevel.begin())];
-                toleranceAtReference = kWedgeTolerance / 255 * (reference[7] - reference[8]);
-                levelEach();
-            }
+            const std::ptrdiff_t holding = SoleFrame(atOneLevel);
+            if (holding >= 0)
+                levelAgainstFrame(holding);
         }
         if (atOneLevel != telemetry && VoteAtOneLevel(frames, atOneLevel, toleranceAtReference, reference)) {
             toleranceAtReference = kWedgeTolerance / 255 * (reference[7] - reference[8]);
