@@ -12,6 +12,9 @@ constexpr double kLeastReadGain = 0.1;
 // A move's hold within this part of the full level beside it has reached
 // that level; its own level strays from it by a few per cent.
 constexpr double kHoldNearFull = 0.1;
+// A hold over this many lines at a frame's end is a level that stopped
+// moving there: half the frame.
+constexpr double kLeastHoldLines = kFrameLines / 2;
 
 LineCalibration Alone(int frame)
 {
@@ -39,12 +42,17 @@ LineCalibration Blend(int line, int framePhase, int frames)
 }
 
 // The level at a line of a frame; beyond the frame's ends (lines before the
-// first frame or after the last), its move carried on from the end
-// at its slope: a pass's level climbs from AOS and sinks to LOS, and a hold
-// at the end of a frame is too short to tell that it stopped.
+// first frame or after the last), its move carried on from the end at its
+// slope: a pass's level climbs from AOS and sinks to LOS, and a hold of a
+// few lines at the end of a frame is too short to tell that it stopped. A
+// hold over half the frame or more at that end did stop it: the level holds on.
 double GainCarriedOn(const FrameLevel& level, double lineOfFrame)
 {
     const double end = Clamp(lineOfFrame, 0, kFrameLines - 1);
+    const double holdAtEnd = lineOfFrame < 0 ? (level.climb ? 0 : level.knee)
+                                             : (level.climb ? kFrameLines - 1 - level.knee : 0);
+    if (holdAtEnd >= kLeastHoldLines)
+        return level.GainAt(end);
     return level.GainAt(end) + level.slope * (lineOfFrame - end);
 }
 

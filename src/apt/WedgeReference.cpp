@@ -171,13 +171,12 @@ SettledFrames SettleOnReference(std::vector<FrameWedges>& frames, const std::vec
         std::vector<bool> atOneLevel(frames.size(), false);
         for (std::size_t f = 0; f < wholeFrames && f < frames.size(); ++f)
             atOneLevel[f] = telemetry[f] && levels[f].AtOneLevel();
-        // Where fewer than three frames read at one level, the moving frames
-        // can bend the vote enough to hide a frame's own move of a few per
-        // cent: one whose sync clearly moves is not at one level, and where
-        // one frame is left whose sync holds, it is the reference.
-        const bool fewAtOneLevel = std::count(atOneLevel.begin(), atOneLevel.end(), true) < 3;
+        // The moving frames can bend the vote enough to hide a frame's own
+        // move of several per cent (two climbing frames of four bend every
+        // wedge's median): one whose sync clearly moves is not at one level,
+        // and where one frame is left whose sync holds, it is the reference.
         bool moveHidden = false;
-        for (std::size_t f = 0; fewAtOneLevel && !syncMoves.empty() && f < wholeFrames && f < frames.size(); ++f) {
+        for (std::size_t f = 0; !syncMoves.empty() && f < wholeFrames && f < frames.size(); ++f) {
             if (atOneLevel[f] && syncMoves[f]) {
                 atOneLevel[f] = false;
                 moveHidden = true;

@@ -39,9 +39,9 @@ struct SettledFrames {
 // recorder judges a pass before its image is built). Where no frame reads at
 // one level against the vote (a short pass whose level climbs and sinks over
 // most of it bends the vote itself), the frames whose lines' sync shows the
-// receiver's level holding (syncHolds, where given) vote it again; where
-// few do, one whose sync shows its level clearly moving (syncMoves) is not
-// taken as one at one level.
+// receiver's level holding (syncHolds, where given) vote it again; a frame
+// whose sync shows its level clearly moving (syncMoves) is never taken as
+// one at one level.
 SettledFrames SettleOnReference(std::vector<FrameWedges>& frames, const std::vector<double>& lineNoise,
                                 std::size_t wholeFrames, int fallback, const std::vector<bool>& syncHolds = {},
                                 const std::vector<bool>& syncMoves = {});

@@ -19,6 +19,8 @@ struct RampCase {
     int frameOffset;
     double rampSeconds = 60;
     int lines = 900;
+    double snr = 30;  // dB
+    bool sinksAtLos = true;  // or only climbs at AOS
 };
 
 void PrintTo(const RampCase& c, std::ostream* out) { *out << c.name; }
@@ -26,13 +28,13 @@ void PrintTo(const RampCase& c, std::ostream* out) { *out << c.name; }
 // The ramp's steps: over a minute, one every 2 s (4 lines).
 constexpr int kRampSteps = 30;
 
-// A pass at 30 dB whose level climbs from fromLevel to full over its first
-// rampSeconds and sinks back over its last.
+// A pass whose level climbs from fromLevel to full over its first
+// rampSeconds and, where it sinks at LOS, sinks back over its last.
 aptgen::PassSpec RampedPass(const RampCase& c)
 {
     aptgen::PassSpec spec = apttest::CalibratedPass(c.lines);
     spec.frameOffset = c.frameOffset;
-    spec.noise = apttest::NoiseFor(spec, 30);
+    spec.noise = apttest::NoiseFor(spec, c.snr);
     const double hiss = c.fromHiss * apttest::NoiseFor(spec, 0);
     const double seconds = c.lines / 2.0;
     for (int k = 0; k < kRampSteps; ++k) {
@@ -41,7 +43,8 @@ aptgen::PassSpec RampedPass(const RampCase& c)
         const double to = c.rampSeconds * (k + 1) / kRampSteps;
         const double level = c.fromLevel + (1 - c.fromLevel) * part;
         spec.fades.push_back({from, to, level, hiss * (1 - part)});
-        spec.fades.push_back({seconds - to, seconds - from, level, hiss * (1 - part)});
+        if (c.sinksAtLos)
+            spec.fades.push_back({seconds - to, seconds - from, level, hiss * (1 - part)});
     }
     return spec;
 }
@@ -55,7 +58,10 @@ aptgen::PassSpec RampedPass(const RampCase& c)
 // climb and sink has one whole frame with full signal, or none: every frame
 // moves against the vote of them all, bent by their moves. From 0.8 over
 // 120 s on 640 lines with the first frame at line 0, the second frame's
-// climb of 9 % hides in that vote and reads as one level.
+// climb of 9 % hides in that vote and reads as one level. Climbing from 0.8
+// over 120 s at AOS alone with the first frame at line 8, the first two
+// frames of four climb by 12 % and 9 %, and bend every wedge's median so
+// that both read at one level.
 const RampCase kCases[] = {
     {"From0_3UnderHissOffset2", 0.3, 0.3, 2},
     {"From0_3UnderHissOffset37", 0.3, 0.3, 37},
@@ -73,6 +79,7 @@ const RampCase kCases[] = {
     {"ShortFrom0Over105sOffset104", 0, 0, 104, 105, 640},
     {"ShortFrom0Over120sOffset96", 0, 0, 96, 120, 640},
     {"ShortFrom0_8Over120sOffset0", 0.8, 0, 0, 120, 640},
+    {"ShortAosOnlyFrom0_8Over120sOffset8At25dB", 0.8, 0, 8, 120, 640, 25, false},
 };
 
 class APTLevelAtAosLos : public testing::TestWithParam<RampCase> {};
@@ -94,7 +101,7 @@ TEST_P(APTLevelAtAosLos, EveryRowWithFullSignalKeepsItsTemperatures)
     apt.Calibrate();
     ASSERT_TRUE(apt.Flags & aptThermalValid);
     const int rampLines = int(2 * c.rampSeconds);
-    for (int row = rampLines + 10; row < lines - rampLines - 10; ++row)
+    for (int row = rampLines + 10; row < lines - (c.sinksAtLos ? rampLines : 0) - 10; ++row)
         ASSERT_NEAR(apttest::MeanTemperatureError(apt, row, row + 1), 0.0, 3.0) << "row " << row;
 }
 

@@ -5,6 +5,7 @@
 #include "apt/MovingLevel.h"
 #include "apt/WedgeReference.h"
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <random>
@@ -48,9 +49,10 @@ constexpr double kLevelNoise = 0.01;
 // The frames of a pass whose every line reads its wedge at its own level
 // levelAt(line) under a little noise; the first frame starts at line phase.
 template <class LevelAt>
-std::vector<FrameWedges> PassWedges(LevelAt levelAt, int lines, int phase, std::mt19937& random)
+std::vector<FrameWedges> PassWedges(LevelAt levelAt, int lines, int phase, std::mt19937& random,
+                                    double lineNoise = kLineNoise)
 {
-    std::normal_distribution<double> noise(0, kLineNoise);
+    std::normal_distribution<double> noise(0, lineNoise);
     std::vector<FrameWedges> frames;
     for (int p = phase; p < lines - apt::kFrameLines; p += apt::kFrameLines) {
         FrameWedges frame;
@@ -260,4 +262,65 @@ TEST(FrameLevel, TwoFramesAtOneLevelAmongMovingOnesVoteTheReferenceOnlyWhereThey
     const apt::SettledFrames settled = apt::SettleOnReference(frames, lineNoise, frames.size(), -1);
     ASSERT_TRUE(settled.hasReference);
     EXPECT_NEAR(frames[2][3], undamaged[3], kTolerance);
+}
+
+TEST(FrameLevel, EveryLineWithFullSignalIsReadAtTheFullLevelWhereverTheLevelClimbsOrSinks)
+{
+    // A pass whose level climbs from `from` at AOS, sinks to it at LOS, or
+    // both, its wedges read under the line noise of a 20 dB pass and its
+    // frames at every sixteenth of their phase. The sync tells which frames
+    // hold their level and which clearly move it, as the calibration reads
+    // it. Two frames of four climbing by 9-12 % bend the vote of them all
+    // so that both read at one level; a frame at full signal given a short
+    // move by the noise of its wedges must not carry that move on past the
+    // pass's end.
+    constexpr double kNoise = 1.0;
+    constexpr double kWithin = 0.03;
+    enum class Ends { Aos, Los, Both };
+    std::mt19937 random(5);
+    for (const Ends ends : {Ends::Aos, Ends::Los, Ends::Both}) {
+        for (const int lines : {520, 640, 768, 900}) {
+            for (const double from : {0.6, 0.7, 0.8, 0.9}) {
+                for (const int rampLines : {120, 180, 240}) {
+                    auto levelAt = [&](int line) {
+                        const int fromEnd = ends == Ends::Aos   ? line
+                                            : ends == Ends::Los ? lines - 1 - line
+                                                                : std::min(line, lines - 1 - line);
+                        return fromEnd < rampLines ? from + (1 - from) * (fromEnd + 0.5) / rampLines : 1.0;
+                    };
+                    for (int phase = 0; phase < apt::kFrameLines; phase += apt::kFrameLines / 16) {
+                        std::vector<FrameWedges> frames = PassWedges(levelAt, lines, phase, random, kNoise);
+                        std::vector<bool> holds, moves, full;
+                        for (std::size_t f = 0; f < frames.size(); ++f) {
+                            const int first = phase + apt::kFrameLines * int(f);
+                            const double a = levelAt(first), b = levelAt(first + apt::kFrameLines - 1);
+                            const double move = std::fabs(b - a) / ((a + b) / 2);
+                            holds.push_back(move < 0.03);
+                            moves.push_back(move > 0.06);
+                            full.push_back(a == 1.0 && b == 1.0);
+                        }
+                        const auto fullFrame = std::find(full.begin(), full.end(), true);
+                        if (fullFrame == full.end())
+                            continue;  // no frame with full signal to tell its level
+                        const std::vector<double> lineNoise(frames.size(), kNoise);
+                        const apt::SettledFrames settled =
+                            apt::SettleOnReference(frames, lineNoise, frames.size(), -1, holds, moves);
+                        ASSERT_TRUE(settled.hasReference);
+                        const double fullGain = settled.levels[std::size_t(fullFrame - full.begin())].gain;
+                        for (int line = 0; line < lines; ++line) {
+                            const bool beyondRamp = levelAt(line - apt::kWedgeLines) == 1.0 &&
+                                                    levelAt(line) == 1.0 && levelAt(line + apt::kWedgeLines) == 1.0;
+                            if (!beyondRamp)
+                                continue;
+                            const double gain = ReadGain(
+                                apt::CalibrationOfLine(line, phase, settled.levels, settled.greyScale), settled.levels);
+                            ASSERT_NEAR(gain / fullGain, 1.0, kWithin)
+                                << "ends " << int(ends) << ", " << lines << " lines, from " << from << " over "
+                                << rampLines << " lines, frames at " << phase << ", line " << line;
+                        }
+                    }
+                }
+            }
+        }
+    }
 }
