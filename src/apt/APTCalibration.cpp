@@ -131,12 +131,18 @@ int TAPT::CalibrateChannel(int imageCol, bool identifyOnly)
     // space; where it is no telemetry, the fitted frame
     // nearest to it. Of the frames that read as a grey scale, only those
     // that show the most of it: the silence before a pass's signal begins
-    // can take the darkest wedges of one.
+    // can take the darkest wedges of one. Of those, the nearest at one
+    // level where there is one: a moving frame's wedges were read at levels
+    // its fitted move only comes near, and its thermal wedges calibrate
+    // every line of the pass.
     int id = -1;
     if (Lines / 256 < frames) {
+        auto showsMost = [&](int r) { return fitted[r] && settled.greyScale[r] && atBlack[r] == fewestAtBlack; };
         int middle = nearest(Lines / 256, [&](int r) {
-            return fitted[r] && settled.greyScale[r] && atBlack[r] == fewestAtBlack;
+            return showsMost(r) && settled.hasReference && settled.levels[std::size_t(r)].AtOneLevel();
         });
+        if (middle < 0)
+            middle = nearest(Lines / 256, showsMost);
         if (middle < 0)
             middle = nearest(Lines / 256, isFitted);
         const auto& raw = raws[middle];

@@ -173,17 +173,15 @@ SettledFrames SettleOnReference(std::vector<FrameWedges>& frames, const std::vec
             atOneLevel[f] = telemetry[f] && levels[f].AtOneLevel();
         // The moving frames can bend the vote enough to hide a frame's own
         // move of several per cent (two climbing frames of four bend every
-        // wedge's median): one whose sync clearly moves is not at one level,
-        // and where one frame is left whose sync holds, it is the reference.
-        bool moveHidden = false;
-        for (std::size_t f = 0; !syncMoves.empty() && f < wholeFrames && f < frames.size(); ++f) {
-            if (atOneLevel[f] && syncMoves[f]) {
+        // wedge's median): one whose sync clearly moves is not at one level.
+        // Where one frame alone is left at one level among moving ones and
+        // its sync holds, it is the reference: the vote they bent would
+        // read it away from its own level.
+        for (std::size_t f = 0; !syncMoves.empty() && f < wholeFrames && f < frames.size(); ++f)
+            if (syncMoves[f])
                 atOneLevel[f] = false;
-                moveHidden = true;
-            }
-        }
         const std::ptrdiff_t left = SoleFrame(atOneLevel);
-        if (moveHidden && left >= 0 && !syncHolds.empty() && syncHolds[std::size_t(left)])
+        if (left >= 0 && atOneLevel != telemetry && !syncHolds.empty() && syncHolds[std::size_t(left)])
             levelAgainstFrame(left);
         // Where every frame moves against the vote, the moves themselves
         // bent it (a short pass whose level climbs and sinks over most of

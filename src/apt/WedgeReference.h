@@ -41,7 +41,8 @@ struct SettledFrames {
 // most of it bends the vote itself), the frames whose lines' sync shows the
 // receiver's level holding (syncHolds, where given) vote it again; a frame
 // whose sync shows its level clearly moving (syncMoves) is never taken as
-// one at one level.
+// one at one level, and one frame alone at one level among moving ones,
+// its sync holding, is the reference.
 SettledFrames SettleOnReference(std::vector<FrameWedges>& frames, const std::vector<double>& lineNoise,
                                 std::size_t wholeFrames, int fallback, const std::vector<bool>& syncHolds = {},
                                 const std::vector<bool>& syncMoves = {});

@@ -61,7 +61,9 @@ aptgen::PassSpec RampedPass(const RampCase& c)
 // climb of 9 % hides in that vote and reads as one level. Climbing from 0.8
 // over 120 s at AOS alone with the first frame at line 8, the first two
 // frames of four climb by 12 % and 9 %, and bend every wedge's median so
-// that both read at one level.
+// that both read at one level. On 520 lines from 0 over 60 s with the first
+// frame at line 96, the middle frame's sink bends the thermal wedges it
+// gives every row, and the one frame at one level is bent by the vote.
 const RampCase kCases[] = {
     {"From0_3UnderHissOffset2", 0.3, 0.3, 2},
     {"From0_3UnderHissOffset37", 0.3, 0.3, 37},
@@ -80,6 +82,7 @@ const RampCase kCases[] = {
     {"ShortFrom0Over120sOffset96", 0, 0, 96, 120, 640},
     {"ShortFrom0_8Over120sOffset0", 0.8, 0, 0, 120, 640},
     {"ShortAosOnlyFrom0_8Over120sOffset8At25dB", 0.8, 0, 8, 120, 640, 25, false},
+    {"ShortFrom0Over60sOffset96", 0, 0, 96, 60, 520},
 };
 
 class APTLevelAtAosLos : public testing::TestWithParam<RampCase> {};
