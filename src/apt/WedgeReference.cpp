@@ -147,10 +147,12 @@ SettledFrames SettleOnReference(std::vector<FrameWedges>& frames, const std::vec
     }
     if (!settled.hasReference)
         return settled;
-    double toleranceAtReference = kWedgeTolerance / 255 * (reference[7] - reference[8]);
-    // Each frame's level first.
+    // Each frame's level against the reference, with the tolerance on its
+    // scale; first against the vote.
+    double toleranceAtReference = 0;
     std::vector<FrameLevel>& levels = settled.levels;
     auto levelEach = [&] {
+        toleranceAtReference = kWedgeTolerance / 255 * (reference[7] - reference[8]);
         levels.assign(frames.size(), FrameLevel{});
         for (std::size_t f = 0; f < wholeFrames && f < frames.size(); ++f)
             if (telemetry[f])
@@ -159,7 +161,6 @@ SettledFrames SettleOnReference(std::vector<FrameWedges>& frames, const std::vec
     levelEach();
     auto levelAgainstFrame = [&](std::ptrdiff_t f) {
         reference = frames[std::size_t(f)];
-        toleranceAtReference = kWedgeTolerance / 255 * (reference[7] - reference[8]);
         levelEach();
     };
     // A frame whose level moves across it reads the grey scale bent, and
@@ -195,10 +196,8 @@ SettledFrames SettleOnReference(std::vector<FrameWedges>& frames, const std::vec
             if (holding >= 0)
                 levelAgainstFrame(holding);
         }
-        if (atOneLevel != telemetry && VoteAtOneLevel(frames, atOneLevel, toleranceAtReference, reference)) {
-            toleranceAtReference = kWedgeTolerance / 255 * (reference[7] - reference[8]);
+        if (atOneLevel != telemetry && VoteAtOneLevel(frames, atOneLevel, toleranceAtReference, reference))
             levelEach();
-        }
     }
     HoldSignalEdgesAtOneLevel(levels, telemetry);
     // The part frame at the end carries on the move of the last frame that
