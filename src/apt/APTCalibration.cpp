@@ -24,10 +24,11 @@ constexpr double kLeastSpaceGrey = 50;
 // A frame over which the sync's swing moves by less than this part holds
 // the receiver's level: about the least move its wedges are taken to show.
 constexpr double kSyncHoldsPart = 0.03;
-// One whose swing moves by more than this part, and by more than this many
-// standard errors, has a level that clearly moves, whatever its wedges say.
-constexpr double kSyncMovesPart = 0.06;
-constexpr double kSyncMoveStandardErrors = 4;
+// One whose swing moves by more than that part, and by more than this many
+// standard errors, has a level that moves, whatever its wedges say: a sink
+// of 9 % over a frame's last 26 lines moves its swing by 5 %, and a vote
+// bent by the frames moving beside it can read that frame at one level.
+constexpr double kSyncMoveStandardErrors = 3;
 
 int ImageToTelemetryColumn(int imageCol) { return imageCol == 86 ? 995 : 2035; }
 int ImageToSpaceColumn(int imageCol) { return imageCol == 86 ? 39 : 1079; }
@@ -69,7 +70,7 @@ int TAPT::CalibrateChannel(int imageCol, bool identifyOnly)
             frameLines[std::size_t(i)] = LineStore[p + i].get();
         const SyncTrend trend = SyncTrendOver(frameLines);
         syncHolds.push_back(std::fabs(trend.move) < kSyncHoldsPart);
-        syncMoves.push_back(std::fabs(trend.move) > kSyncMovesPart &&
+        syncMoves.push_back(std::fabs(trend.move) > kSyncHoldsPart &&
                             std::fabs(trend.move) > kSyncMoveStandardErrors * trend.standardError);
     }
     const SettledFrames settled = SettleOnReference(raws, noise, raws.size(), -1, syncHolds, syncMoves);

@@ -174,7 +174,7 @@ SettledFrames SettleOnReference(std::vector<FrameWedges>& frames, const std::vec
             atOneLevel[f] = telemetry[f] && levels[f].AtOneLevel();
         // The moving frames can bend the vote enough to hide a frame's own
         // move of several per cent (two climbing frames of four bend every
-        // wedge's median): one whose sync clearly moves is not at one level.
+        // wedge's median): one whose sync moves is not at one level.
         // Where one frame alone is left at one level among moving ones and
         // its sync holds, it is the reference: the vote they bent would
         // read it away from its own level.

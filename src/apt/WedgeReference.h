@@ -40,7 +40,7 @@ struct SettledFrames {
 // one level against the vote (a short pass whose level climbs and sinks over
 // most of it bends the vote itself), the frames whose lines' sync shows the
 // receiver's level holding (syncHolds, where given) vote it again; a frame
-// whose sync shows its level clearly moving (syncMoves) is never taken as
+// whose sync shows its level moving (syncMoves) is never taken as
 // one at one level, and one frame alone at one level among moving ones,
 // its sync holding, is the reference.
 SettledFrames SettleOnReference(std::vector<FrameWedges>& frames, const std::vector<double>& lineNoise,

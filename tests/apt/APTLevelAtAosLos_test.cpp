@@ -64,6 +64,9 @@ aptgen::PassSpec RampedPass(const RampCase& c)
 // that both read at one level. On 520 lines from 0 over 60 s with the first
 // frame at line 96, the middle frame's sink bends the thermal wedges it
 // gives every row, and the one frame at one level is bent by the vote.
+// From 0.3 under hiss over 105 s on 640 lines with the first frame at line
+// 72, the third frame sinks by 9 % over its last 26 lines: its sync moves
+// by 5 %, and the vote bent by the frames beside it reads it at one level.
 const RampCase kCases[] = {
     {"From0_3UnderHissOffset2", 0.3, 0.3, 2},
     {"From0_3UnderHissOffset37", 0.3, 0.3, 37},
@@ -83,6 +86,7 @@ const RampCase kCases[] = {
     {"ShortFrom0_8Over120sOffset0", 0.8, 0, 0, 120, 640},
     {"ShortAosOnlyFrom0_8Over120sOffset8At25dB", 0.8, 0, 8, 120, 640, 25, false},
     {"ShortFrom0Over60sOffset96", 0, 0, 96, 60, 520},
+    {"ShortFrom0_3UnderHissOver105sOffset72At25dB", 0.3, 0.3, 72, 105, 640, 25},
 };
 
 class APTLevelAtAosLos : public testing::TestWithParam<RampCase> {};

@@ -269,8 +269,8 @@ TEST(FrameLevel, EveryLineWithFullSignalIsReadAtTheFullLevelWhereverTheLevelClim
     // A pass whose level climbs from `from` at AOS, sinks to it at LOS, or
     // both, its wedges read under the line noise of a 20 dB pass and its
     // frames at every sixteenth of their phase. The sync tells which frames
-    // hold their level and which clearly move it, as the calibration reads
-    // it. Two frames of four climbing by 9-12 % bend the vote of them all
+    // hold their level and which move it, as the calibration reads it.
+    // Two frames of four climbing by 9-12 % bend the vote of them all
     // so that both read at one level; a frame at full signal given a short
     // move by the noise of its wedges must not carry that move on past the
     // pass's end.
@@ -296,7 +296,7 @@ TEST(FrameLevel, EveryLineWithFullSignalIsReadAtTheFullLevelWhereverTheLevelClim
                             const double a = levelAt(first), b = levelAt(first + apt::kFrameLines - 1);
                             const double move = std::fabs(b - a) / ((a + b) / 2);
                             holds.push_back(move < 0.03);
-                            moves.push_back(move > 0.06);
+                            moves.push_back(move > 0.03);
                             full.push_back(a == 1.0 && b == 1.0);
                         }
                         const auto fullFrame = std::find(full.begin(), full.end(), true);
