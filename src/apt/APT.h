@@ -166,6 +166,8 @@ public:
     int FindTelemetryFrame(int col, bool reuse);
     void FlattenWedges(int col, int start);
     double WedgeMean(int col, int line) const;
+    // The decoded lines 0..Lines-1, null for a missing one.
+    std::vector<const double*> PassLines() const;
     // The telemetry means of lines from..to-1 of a column, NaN for a missing line.
     std::vector<double> TelemetryLineMeans(int col, int from, int to) const;
     // The raw value that reads as this grey level on the wedges of the frame

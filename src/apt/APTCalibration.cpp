@@ -21,15 +21,6 @@ namespace {
 
 // A line of the space view that calibrates darker than this grey sees no space.
 constexpr double kLeastSpaceGrey = 50;
-// A frame over which the sync's swing moves by less than this part holds
-// the receiver's level: about the least move its wedges are taken to show.
-constexpr double kSyncHoldsPart = 0.03;
-// One whose swing moves by more than that part, and by more than this many
-// standard errors, has a level that moves, whatever its wedges say: a sink
-// of 9 % over a frame's last 26 lines moves its swing by 5 %, and a vote
-// bent by the frames moving beside it can read that frame at one level.
-constexpr double kSyncMoveStandardErrors = 3;
-
 int ImageToTelemetryColumn(int imageCol) { return imageCol == 86 ? 995 : 2035; }
 int ImageToSpaceColumn(int imageCol) { return imageCol == 86 ? 39 : 1079; }
 
@@ -58,22 +49,15 @@ int TAPT::CalibrateChannel(int imageCol, bool identifyOnly)
     // is fitted as read.
     std::vector<FrameWedges> raws;
     std::vector<double> noise;
-    std::vector<bool> syncHolds, syncMoves;
-    std::vector<const double*> frameLines(kFrameLines);
     for (int p = FramePhase; p < Lines - kFrameLines; p += kFrameLines) {
         FrameWedges raw;
         for (int m = 0; m < 16; ++m)
             raw[std::size_t(m)] = WedgeOfWork(work, p + kWedgeLines * m, Lines);
         raws.push_back(raw);
         noise.push_back(LineNoise(work + p, kFrameLines));
-        for (int i = 0; i < kFrameLines; ++i)
-            frameLines[std::size_t(i)] = LineStore[p + i].get();
-        const SyncTrend trend = SyncTrendOver(frameLines);
-        syncHolds.push_back(std::fabs(trend.move) < kSyncHoldsPart);
-        syncMoves.push_back(std::fabs(trend.move) > kSyncHoldsPart &&
-                            std::fabs(trend.move) > kSyncMoveStandardErrors * trend.standardError);
     }
-    const SettledFrames settled = SettleOnReference(raws, noise, raws.size(), -1, syncHolds, syncMoves);
+    const FramesSync sync = SyncOverFrames(PassLines(), FramePhase, raws.size());
+    const SettledFrames settled = SettleOnReference(raws, noise, raws.size(), -1, sync.holds, sync.moves);
     const std::vector<bool>& telemetry = settled.telemetry;
     const int frames = static_cast<int>(raws.size());
     std::vector<Cubic>& cubics = frameCubics_;

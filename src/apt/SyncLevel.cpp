@@ -6,6 +6,18 @@
 #include <cmath>
 
 namespace apt {
+namespace {
+
+// A frame over which the sync's swing moves by less than this part holds
+// the receiver's level: about the least move its wedges are taken to show.
+constexpr double kSyncHoldsPart = 0.03;
+// One whose swing moves by more than that part, and by more than this many
+// standard errors, has a level that moves, whatever its wedges say: a sink
+// of 9 % over a frame's last 26 lines moves its swing by 5 %, and a vote
+// bent by the frames moving beside it can read that frame at one level.
+constexpr double kSyncMoveStandardErrors = 3;
+
+}  // namespace
 
 double SyncSwing(const double* line)
 {
@@ -58,6 +70,22 @@ SyncTrend SyncTrendOver(const std::vector<const double*>& lines)
     trend.move = slope * span;
     trend.standardError = std::sqrt(squares / (n - 2) / sxx) * span;
     return trend;
+}
+
+FramesSync SyncOverFrames(const std::vector<const double*>& passLines, int phase, std::size_t frames)
+{
+    FramesSync sync;
+    std::vector<const double*> frameLines(kFrameLines);
+    for (std::size_t f = 0; f < frames; ++f) {
+        const std::size_t first = std::size_t(phase) + kFrameLines * f;
+        for (std::size_t i = 0; i < frameLines.size(); ++i)
+            frameLines[i] = first + i < passLines.size() ? passLines[first + i] : nullptr;
+        const SyncTrend trend = SyncTrendOver(frameLines);
+        sync.holds.push_back(std::fabs(trend.move) < kSyncHoldsPart);
+        sync.moves.push_back(std::fabs(trend.move) > kSyncHoldsPart &&
+                             std::fabs(trend.move) > kSyncMoveStandardErrors * trend.standardError);
+    }
+    return sync;
 }
 
 }  // namespace apt

@@ -1,5 +1,6 @@
 #pragma once
 // The receiver's level over a stretch of lines, read from their sync.
+#include <cstddef>
 #include <limits>
 #include <vector>
 
@@ -19,5 +20,13 @@ struct SyncTrend {
     double standardError = std::numeric_limits<double>::quiet_NaN();
 };
 SyncTrend SyncTrendOver(const std::vector<const double*>& lines);
+
+// What the sync tells of the receiver's level over each of `frames` frames
+// of 128 lines, the first at line phase of the pass's lines (a missing line
+// is null): whether it holds, and whether it moves.
+struct FramesSync {
+    std::vector<bool> holds, moves;
+};
+FramesSync SyncOverFrames(const std::vector<const double*>& passLines, int phase, std::size_t frames);
 
 }  // namespace apt

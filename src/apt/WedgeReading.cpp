@@ -146,3 +146,11 @@ std::vector<double> TAPT::TelemetryLineMeans(int col, int from, int to) const
     }
     return means;
 }
+
+std::vector<const double*> TAPT::PassLines() const
+{
+    std::vector<const double*> lines;
+    for (int i = 0; i < Lines; ++i)
+        lines.push_back(LineStore[i].get());
+    return lines;
+}

@@ -3,6 +3,7 @@
 #include "apt/APT.h"
 #include "apt/FrameLevel.h"
 #include "apt/GreyScaleRule.h"
+#include "apt/SyncLevel.h"
 #include "apt/WedgeReading.h"
 
 #include <algorithm>
@@ -276,7 +277,11 @@ void TAPT::FlattenWedges(int col, int start)
         noise.push_back(LineNoise(means.data(), int(means.size())));
     }
     const auto whole = std::size_t((Lines - phase) / kFrameLines);
-    SettleOnReference(frames, noise, whole, (start - phase) / kFrameLines);
+    // Held to the reference as the calibration holds them, with what the
+    // sync tells of each frame's level: flattened to a vote that frames
+    // moving beside it bent, a frame with full signal would lose its white.
+    const FramesSync sync = SyncOverFrames(PassLines(), phase, frames.size());
+    SettleOnReference(frames, noise, whole, (start - phase) / kFrameLines, sync.holds, sync.moves);
     for (std::size_t f = 0; f < frames.size(); ++f) {
         const int p = phase + kFrameLines * int(f);
         for (int q = 0; q < 16 && p + kWedgeLines * q < Lines; ++q)

@@ -67,6 +67,9 @@ aptgen::PassSpec RampedPass(const RampCase& c)
 // From 0.3 under hiss over 105 s on 640 lines with the first frame at line
 // 72, the third frame sinks by 9 % over its last 26 lines: its sync moves
 // by 5 %, and the vote bent by the frames beside it reads it at one level.
+// On 520 lines from 0 over 90 s with the first frame at line 64, one frame
+// alone has full signal: flattened to the vote of all three, its white
+// wedges would lose 5-8 %, and its cubic with them.
 const RampCase kCases[] = {
     {"From0_3UnderHissOffset2", 0.3, 0.3, 2},
     {"From0_3UnderHissOffset37", 0.3, 0.3, 37},
@@ -87,6 +90,7 @@ const RampCase kCases[] = {
     {"ShortAosOnlyFrom0_8Over120sOffset8At25dB", 0.8, 0, 8, 120, 640, 25, false},
     {"ShortFrom0Over60sOffset96", 0, 0, 96, 60, 520},
     {"ShortFrom0_3UnderHissOver105sOffset72At25dB", 0.3, 0.3, 72, 105, 640, 25},
+    {"ShortFrom0Over90sOffset64At20dB", 0, 0, 64, 90, 520, 20},
 };
 
 class APTLevelAtAosLos : public testing::TestWithParam<RampCase> {};

@@ -30,18 +30,21 @@ Line SyncAt(double level, double noise, std::mt19937& random)
     return line;
 }
 
-// The trend of a frame of 128 lines whose level follows levelAt(line of
-// the frame), one line missing from the store.
-apt::SyncTrend FrameTrend(double (*levelAt)(int), double noise, std::mt19937& random)
-{
+// A frame of 128 lines whose level follows levelAt(line of the frame),
+// one line missing from the store (null).
+struct Frame {
     std::vector<Line> lines;
-    for (int i = 0; i < 128; ++i)
-        lines.push_back(SyncAt(levelAt(i), noise, random));
     std::vector<const double*> pointers;
-    for (const Line& line : lines)
-        pointers.push_back(line.data());
-    pointers[40] = nullptr;
-    return apt::SyncTrendOver(pointers);
+};
+Frame FrameAt(double (*levelAt)(int), double noise, std::mt19937& random)
+{
+    Frame frame;
+    for (int i = 0; i < 128; ++i)
+        frame.lines.push_back(SyncAt(levelAt(i), noise, random));
+    for (const Line& line : frame.lines)
+        frame.pointers.push_back(line.data());
+    frame.pointers[40] = nullptr;
+    return frame;
 }
 
 }  // namespace
@@ -66,34 +69,56 @@ TEST(SyncLevel, TheSwingScalesWithTheLevelAndReadsAlikeOnceClampedToTheGreyScale
     }
 }
 
-TEST(SyncLevel, AFrameHoldsItsLevelOrClearlyMovesItOnlyAsTheSwingDoes)
+TEST(SyncLevel, AFrameHoldsItsLevelOrMovesItOnlyAsTheSwingDoes)
 {
-    // The calibration takes a move of less than 3 % as holding, and one of
-    // more than 6 % and four standard errors as clearly moving.
+    // A move of less than 3 % holds the level; one of more, at three
+    // standard errors, moves it. A sink of 9 % over a frame's last 26 lines
+    // moves the swing by 5 %: read as holding, or as neither, it could hide
+    // in a vote of the frames bent by those moving beside it.
     struct Case {
         const char* name;
         double (*levelAt)(int);
         double moveLeast, moveMost;  // the move read, as a part of the level
+        bool holds, moves;
     };
     const Case cases[] = {
-        {"one level", [](int) { return 1.0; }, -0.02, 0.02},
-        {"a drift of 1 % across the frame", [](int i) { return 1.0 - 0.01 * i / 127; }, -0.03, 0.01},
+        {"one level", [](int) { return 1.0; }, -0.02, 0.02, true, false},
+        {"a drift of 1 % across the frame", [](int i) { return 1.0 - 0.01 * i / 127; }, -0.03, 0.01, true, false},
+        {"a sink of 9 % over the last 26 lines", [](int i) { return i < 102 ? 1.0 : 1.0 - 0.09 * (i - 101) / 26; },
+         -0.07, -0.03, false, true},
         {"a sink of 15 % over the last 47 lines", [](int i) { return i < 80 ? 1.0 : 1.0 - 0.15 * (i - 80) / 47; },
-         -0.16, -0.08},
+         -0.16, -0.08, false, true},
         {"a climb of 20 % over the first 52 lines", [](int i) { return i < 52 ? 0.8 + 0.2 * i / 52 : 1.0; }, 0.12,
-         0.25},
+         0.25, false, true},
     };
     std::mt19937 random(11);
     for (const Case& c : cases) {
-        for (const double noise : {5.0, 30.0}) {
-            const apt::SyncTrend trend = FrameTrend(c.levelAt, noise, random);
-            EXPECT_GE(trend.move, c.moveLeast) << c.name << ", noise " << noise;
-            EXPECT_LE(trend.move, c.moveMost) << c.name << ", noise " << noise;
+        for (const double noise : {5.0, 15.0, 30.0}) {
+            const Frame frame = FrameAt(c.levelAt, noise, random);
+            const apt::SyncTrend trend = apt::SyncTrendOver(frame.pointers);
+            // Read within the move's range, give or take its noise.
+            EXPECT_GE(trend.move, c.moveLeast - 2 * trend.standardError) << c.name << ", noise " << noise;
+            EXPECT_LE(trend.move, c.moveMost + 2 * trend.standardError) << c.name << ", noise " << noise;
             EXPECT_LT(trend.standardError, 0.03) << c.name << ", noise " << noise;
+            // The same frame as the second of a pass, behind one of another level.
+            std::vector<const double*> pass(128, nullptr);
+            pass.insert(pass.end(), frame.pointers.begin(), frame.pointers.end());
+            const apt::FramesSync sync = apt::SyncOverFrames(pass, 0, 2);
+            if (noise <= 15) {
+                EXPECT_EQ(sync.holds[1], c.holds) << c.name << ", noise " << noise;
+                EXPECT_EQ(sync.moves[1], c.moves) << c.name << ", noise " << noise;
+            } else if (!c.moves) {
+                // Under heavy noise a short move can pass for neither; a
+                // level that holds never passes for one that moves.
+                EXPECT_FALSE(sync.moves[1]) << c.name << ", noise " << noise;
+            }
         }
     }
-    // Lines that tell nothing give no trend.
+    // Lines that tell nothing give no trend, and tell neither.
     EXPECT_TRUE(std::isnan(apt::SyncTrendOver(std::vector<const double*>(128, nullptr)).move));
+    const apt::FramesSync none = apt::SyncOverFrames(std::vector<const double*>(100, nullptr), 0, 1);
+    EXPECT_FALSE(none.holds[0]);
+    EXPECT_FALSE(none.moves[0]);
 }
 
 TEST(SyncLevel, TheImageBuildClampsSyncWordsBeyondTheGreyScaleAndRepairsOthers)
