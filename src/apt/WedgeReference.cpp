@@ -23,6 +23,13 @@ constexpr std::ptrdiff_t kMinVotingFrames = 3;
 // more damaged, when at least this many of its 16 wedges agree with the
 // reference; noise agrees with two or three by chance.
 constexpr int kAgreeingWedges = 8;
+// A move over no more lines than this many wedges' can be the noise of a
+// few wedges: two or three of them read a little low give a frame with full
+// signal a climb of 6-9 % over its first 16-26 lines.
+constexpr int kShortMoveWedges = 4;
+// A level runs on from one frame into the next: a move that starts or ends
+// further than this part from its neighbour's level is no move of it.
+constexpr double kStepPart = 0.03;
 
 // The wedges as the frames that read as a grey scale read them together:
 // each wedge's median over them, at one level, that of the median of them
@@ -113,6 +120,35 @@ void HoldSignalEdgesAtOneLevel(std::vector<FrameLevel>& levels, const std::vecto
     }
 }
 
+// A short move over a frame whose sync holds, starting (a climb) or ending
+// (a sink) away from the level the frame beside it ends or starts at, is the
+// noise of the few wedges it spans: the frame is at its one level. A longer
+// move is left as fitted: where the grey scale of a frame reads a shape of
+// its own (at 10 dB after a fade), a move follows that shape better than one
+// level does.
+void HoldShortStepsAtOneLevel(std::vector<FrameLevel>& levels, const std::vector<FrameWedges>& frames,
+                              const FrameWedges& reference, const std::vector<bool>& telemetry,
+                              std::size_t wholeFrames, const std::vector<bool>& syncHolds)
+{
+    const std::vector<FrameLevel> fitted = levels;
+    const auto whole = std::ptrdiff_t(std::min(wholeFrames, frames.size()));
+    auto measured = [&](std::ptrdiff_t f) { return f >= 0 && f < whole && telemetry[std::size_t(f)]; };
+    for (std::ptrdiff_t f = 0; f < whole; ++f) {
+        const FrameLevel& level = fitted[std::size_t(f)];
+        if (!measured(f) || level.slope == 0 || !syncHolds[std::size_t(f)])
+            continue;
+        const double movingLines = level.climb ? level.knee : kFrameLines - 1 - level.knee;
+        const std::ptrdiff_t beside = level.climb ? f - 1 : f + 1;
+        if (!(movingLines <= kShortMoveWedges * kWedgeLines) || !measured(beside) ||
+            fitted[std::size_t(beside)].signalEdge)
+            continue;
+        const double here = level.GainAt(level.climb ? 0 : kFrameLines - 1);
+        const double there = fitted[std::size_t(beside)].GainAt(level.climb ? kFrameLines - 1 : 0);
+        if (std::fabs(here - there) > kStepPart * std::fabs(there))
+            levels[std::size_t(f)] = LevelAgainst(frames[std::size_t(f)], reference);
+    }
+}
+
 }  // namespace
 
 SettledFrames SettleOnReference(std::vector<FrameWedges>& frames, const std::vector<double>& lineNoise,
@@ -158,6 +194,8 @@ SettledFrames SettleOnReference(std::vector<FrameWedges>& frames, const std::vec
         for (std::size_t f = 0; f < wholeFrames && f < frames.size(); ++f)
             if (telemetry[f])
                 levels[f] = LevelAcross(frames[f], reference, lineNoise[f], toleranceAtReference);
+        if (!syncHolds.empty())
+            HoldShortStepsAtOneLevel(levels, frames, reference, telemetry, wholeFrames, syncHolds);
     };
     levelEach();
     auto levelAgainstFrame = [&](std::ptrdiff_t f) {

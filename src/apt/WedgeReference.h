@@ -42,7 +42,9 @@ struct SettledFrames {
 // receiver's level holding (syncHolds, where given) vote it again; a frame
 // whose sync shows its level moving (syncMoves) is never taken as
 // one at one level, and one frame alone at one level among moving ones,
-// its sync holding, is the reference.
+// its sync holding, is the reference. A short move over a frame whose sync
+// holds, stepping away from the level of the frame beside it, is the noise
+// of the few wedges it spans, and the frame is at one level.
 SettledFrames SettleOnReference(std::vector<FrameWedges>& frames, const std::vector<double>& lineNoise,
                                 std::size_t wholeFrames, int fallback, const std::vector<bool>& syncHolds = {},
                                 const std::vector<bool>& syncMoves = {});

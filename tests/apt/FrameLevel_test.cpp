@@ -264,6 +264,33 @@ TEST(FrameLevel, TwoFramesAtOneLevelAmongMovingOnesVoteTheReferenceOnlyWhereThey
     EXPECT_NEAR(frames[2][3], undamaged[3], kTolerance);
 }
 
+TEST(FrameLevel, AShortMoveThatStepsAwayFromTheLevelBesideItIsTheNoiseOfItsWedges)
+{
+    // A pass at full signal whose fourth frame's first three wedges read
+    // 8 % to 2 % low, as the noise of a 15 dB pass can make them: they fit
+    // a climb over its first 24 lines. Its sync holds, as every frame's
+    // does, and the frame before it ends at the full level: a climb that
+    // starts away from that level is no move of it, and every line of the
+    // frame reads at the full level.
+    auto wedgesReadAt = [](int line) { return line >= 384 && line < 408 ? 0.92 + 0.08 * (line - 384) / 24 : 1.0; };
+    std::mt19937 random(29);
+    std::vector<FrameWedges> frames = PassWedges(wedgesReadAt, 900, 0, random);
+    const std::vector<double> lineNoise(frames.size(), kLineNoise);
+    const std::vector<bool> holds(frames.size(), true), moves(frames.size(), false);
+    const apt::SettledFrames settled = apt::SettleOnReference(frames, lineNoise, frames.size(), -1, holds, moves);
+    ASSERT_TRUE(settled.hasReference);
+    EXPECT_EQ(settled.levels[3].slope, 0);
+    const double fullGain = settled.levels[5].gain;
+    for (int line = 384; line < 512; ++line) {
+        const double gain =
+            ReadGain(apt::CalibrationOfLine(line, 0, settled.levels, settled.greyScale), settled.levels);
+        ASSERT_NEAR(gain, fullGain, kLevelNoise * fullGain) << "line " << line;
+    }
+    // Without the sync's word, the climb is taken as the wedges read it.
+    std::vector<FrameWedges> again = PassWedges(wedgesReadAt, 900, 0, random);
+    EXPECT_NE(apt::SettleOnReference(again, lineNoise, again.size(), -1).levels[3].slope, 0);
+}
+
 TEST(FrameLevel, EveryLineWithFullSignalIsReadAtTheFullLevelWhereverTheLevelClimbsOrSinks)
 {
     // A pass whose level climbs from `from` at AOS, sinks to it at LOS, or
