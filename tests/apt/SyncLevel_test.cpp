@@ -96,9 +96,11 @@ TEST(SyncLevel, AFrameHoldsItsLevelOrMovesItOnlyAsTheSwingDoes)
         for (const double noise : {5.0, 15.0, 30.0}) {
             const Frame frame = FrameAt(c.levelAt, noise, random);
             const apt::SyncTrend trend = apt::SyncTrendOver(frame.pointers);
-            // Read within the move's range, give or take its noise.
-            EXPECT_GE(trend.move, c.moveLeast - 2 * trend.standardError) << c.name << ", noise " << noise;
-            EXPECT_LE(trend.move, c.moveMost + 2 * trend.standardError) << c.name << ", noise " << noise;
+            // Read within the move's range; under heavy noise, give or take
+            // two of its standard errors.
+            const double slack = noise > 15 ? 2 * trend.standardError : 0;
+            EXPECT_GE(trend.move, c.moveLeast - slack) << c.name << ", noise " << noise;
+            EXPECT_LE(trend.move, c.moveMost + slack) << c.name << ", noise " << noise;
             EXPECT_LT(trend.standardError, 0.03) << c.name << ", noise " << noise;
             // The same frame as the second of a pass, behind one of another level.
             std::vector<const double*> pass(128, nullptr);
