@@ -119,13 +119,16 @@ int TAPT::CalibrateChannel(int imageCol, bool identifyOnly)
     // can take the darkest wedges of one. Of those, the nearest at one
     // level where there is one: a moving frame's wedges were read at levels
     // its fitted move only comes near, and its thermal wedges calibrate
-    // every line of the pass.
+    // every line of the pass. Without frames enough for a reference, a
+    // frame is at one level where its sync holds: on a short pass the
+    // middle frame can be one whose second half the hiss of its end takes.
     int id = -1;
     if (Lines / 256 < frames) {
         auto showsMost = [&](int r) { return fitted[r] && settled.greyScale[r] && atBlack[r] == fewestAtBlack; };
-        int middle = nearest(Lines / 256, [&](int r) {
-            return showsMost(r) && settled.hasReference && settled.levels[std::size_t(r)].AtOneLevel();
-        });
+        auto atOneLevel = [&](int r) {
+            return settled.hasReference ? settled.levels[std::size_t(r)].AtOneLevel() : bool(sync.holds[std::size_t(r)]);
+        };
+        int middle = nearest(Lines / 256, [&](int r) { return showsMost(r) && atOneLevel(r); });
         if (middle < 0)
             middle = nearest(Lines / 256, showsMost);
         if (middle < 0)

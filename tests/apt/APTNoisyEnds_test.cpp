@@ -26,6 +26,8 @@ const NoisyEndsCase kCases[] = {
     {"Lines400HissOverTheFirstAndLastMinute", 400, 10, 60, 60, true},
     {"Lines450NoSignalOverTheFirstAndLastMinute", 450, 10, 60, 60, false},
     {"Lines512HissOverTheFirst45sAndTheLast90s", 512, 10, 45, 90, true},
+    // Of three frames the middle one (lines 266-393) has its second half in the hiss.
+    {"Lines520HissOverTheFirst45sAndTheLast94s", 520, 10, 45, 94, true},
     {"Lines560NoSignalOverTheFirst45sAndTheLast90s", 560, 37, 45, 90, false},
     {"Lines640HissOverTheFirst90s", 640, 37, 90, 0, true},
     {"Lines640HissOverTheFirst90sAndTheLast45s", 640, 83, 90, 45, true},
