@@ -89,9 +89,6 @@ public:
     // samples per pixel never moves the whole window.
     static constexpr int kWindowCapacity = 4096;
     static constexpr int kRowSearch = 2112;     // pixels a sync search needs
-    // A move of the row start is the shorter way round the line: at most half
-    // a line back (repeating the end of the previous row) or forward.
-    static constexpr int kMaxRowMove = kLineWidth / 2;
     static constexpr int kMinLiveTail = 5500;   // bytes worth a hand-over decode
     static constexpr int kMaxCacheLines = 999999;  // the cache's six-digit count
 
@@ -220,7 +217,7 @@ public:
     SF_INFO SfInfo{};
     SNDFILE* SndFile = nullptr;
     std::unique_ptr<double[]> RowCarry;
-    // The last kMaxRowMove values of the previous row, for a move back.
+    // The previous row, for a move back.
     std::unique_ptr<double[]> RowHistory;
     // Sync correlation at each place of the line (0 the row start), summed
     // over the searched rows with a fading weight: the evidence for a move.
@@ -231,6 +228,13 @@ public:
     double Frequency = 0;
     double LineRate = 1.0;
     double SmoothedFrequency = 0;
+    // The sync correlation of a row in sync (0 before the first), whether the
+    // current row's sync stands out against it, and the loop's frequency
+    // averaged over the last second in sync: the word clock while the sync
+    // is lost in noise.
+    double SyncedCorrelation = 0;
+    bool SyncSeen = true;
+    double SyncedFrequency = 0;
     double FirPhase = 0;
     double CarrierPhase = 0;
     // Cosine and sine of CarrierPhase; it follows CarrierPhase, which stays
@@ -241,6 +245,9 @@ public:
     int WindowPos = 0;
     int RowFill = 0;
     int InSyncCount = 0;
+    // Words the row start has moved since the line was last in sync, kept
+    // within half a line so that moves on noise never gain or lose a line.
+    int RowDrift = 0;
     double LastCorrelation = 0;
     double SpaceMean = 0;  // the calibrated space view; NaN where no line of the frame saw space
     TThermalCal ThermalCal;

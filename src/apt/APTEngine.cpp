@@ -49,15 +49,17 @@ void TAPT::ShowError(const QString& text, const QString& caption)
 
 void TAPT::ResetDemodulator()
 {
-    Frequency = SmoothedFrequency = 2400.0 / 11025.0;
+    Frequency = SmoothedFrequency = SyncedFrequency = 2400.0 / 11025.0;
+    SyncedCorrelation = 0;
+    SyncSeen = true;
     LineRate = 1.0;
     CarrierPhase = FirPhase = 0;
     FilterI = LowPassState();
     FilterQ = LowPassState();
-    WindowFill = WindowPos = RowFill = InSyncCount = 0;
+    WindowFill = WindowPos = RowFill = InSyncCount = RowDrift = 0;
     LastCorrelation = 0;
     if (RowHistory)
-        std::fill(RowHistory.get(), RowHistory.get() + kMaxRowMove, 0.0);
+        std::fill(RowHistory.get(), RowHistory.get() + kLineWidth, 0.0);
     if (SyncScore)
         std::fill(SyncScore.get(), SyncScore.get() + kLineWidth, 0.0);
     fileBlockPos_ = fileBlockFill_ = 0;
@@ -95,7 +97,7 @@ bool TAPT::Init(const QString& audioPath, int initFlags)
     }
     if (Flags & aptDecoding) {
         RowCarry = TryAllocate<double>(kLineStride);
-        RowHistory = TryAllocate<double>(kMaxRowMove);
+        RowHistory = TryAllocate<double>(kLineWidth);
         SyncScore = TryAllocate<double>(kLineWidth);
         SampleBuffer = TryAllocate<double>(kMaxSampleBlock);
         SampleWindow = TryAllocate<double>(kWindowCapacity);

@@ -1,6 +1,7 @@
 // The signal chain: 11025 Hz samples -> carrier loop on the 2400 Hz
 // sub-carrier -> resampling to 4160 words/s, clocked by the loop's frequency
-// -> rows of 2080 words aligned on the sync A pulse train.
+// (held where the sync is lost in noise) -> rows of 2080 words aligned on the
+// sync A pulse train.
 #include "apt/APT.h"
 #include "apt/PhaseArcTangent.h"
 #include "apt/ResampleInterpolate.h"
@@ -36,6 +37,13 @@ constexpr double kMaxLineRateError = 0.01;
 // Weight of the older rows in the summed sync correlations: about four rows
 // count, so a real move is taken within two or three rows.
 constexpr double kScoreFade = 0.75;
+
+// Weight of a row in sync in the sync correlation such a row has, and below
+// which part of it a row's sync is lost in noise.
+constexpr double kSyncedCorrelationWeight = 1.0 / 16;
+constexpr double kSyncSeenPart = 0.5;
+// Weight of each word in sync in the word clock's average: about a second.
+constexpr double kSyncedClockWeight = 1.0 / 4160;
 
 // a > b ? x : y, worked out without a branch.
 double SelectGreater(double a, double b, double x, double y)
@@ -250,7 +258,10 @@ int TAPT::GetPixels(double* out, int count)
             if (WindowFill < kWindowSamples)
                 return k;
         }
-        const double step = SmoothedFrequency * kKernelRate / kCarrierHz * LineRate;
+        if (InSyncCount >= 8)
+            SyncedFrequency += kSyncedClockWeight * (SmoothedFrequency - SyncedFrequency);
+        const double clock = SyncSeen ? SmoothedFrequency : SyncedFrequency;
+        const double step = clock * kKernelRate / kCarrierHz * LineRate;
         const int d = static_cast<int>((10 - FirPhase + step - 1) / step);
         // The d samples this word uses up are fetched now and demodulated
         // while the word is summed (its taps never reach them): the window is
@@ -325,7 +336,7 @@ void TAPT::MoveRowStart(double* row, int& have, int move)
     RowFill = have - kept;
     std::memcpy(RowCarry.get(), row + kept, sizeof(double) * RowFill);
     std::memmove(row + back, row, sizeof(double) * kept);
-    std::memcpy(row, RowHistory.get() + kMaxRowMove - back, sizeof(double) * back);
+    std::memcpy(row, RowHistory.get() + kLineWidth - back, sizeof(double) * back);
     have = kLineWidth;
 }
 
@@ -335,7 +346,7 @@ bool TAPT::FinishRow(double* row, int have)
         return false;
     std::memcpy(RowCarry.get() + RowFill, row + kLineWidth, sizeof(double) * (have - kLineWidth));
     RowFill += have - kLineWidth;
-    std::memcpy(RowHistory.get(), row + kLineWidth - kMaxRowMove, sizeof(double) * kMaxRowMove);
+    std::memcpy(RowHistory.get(), row, sizeof(double) * kLineWidth);
     return true;
 }
 
@@ -360,6 +371,12 @@ bool TAPT::GetPixelRow(double* row)
         LineRate = std::isfinite(rate) ? std::clamp(rate, 1 - kMaxLineRateError, 1 + kMaxLineRateError) : 1.0;
     }
     LastCorrelation = c1;
+    // The word clock follows the carrier loop while the line's sync is seen.
+    // Where the signal fades the loop wanders on noise, and the lines with
+    // it: the clock then keeps the frequency the loop had in sync.
+    if (InSyncCount >= 8)
+        SyncedCorrelation += (SyncedCorrelation == 0 ? 1 : kSyncedCorrelationWeight) * (c1 - SyncedCorrelation);
+    SyncSeen = !(SyncedCorrelation > 0 && c1 < kSyncSeenPart * SyncedCorrelation);
 
     // One search a row until eight rows in a row found no better position.
     if (InSyncCount < 8) {
@@ -370,14 +387,23 @@ bool TAPT::GetPixelRow(double* row)
         if (shift == 0) {
             ++InSyncCount;
         } else {
-            // A shift near a whole line finds the next line's sync: the sync
-            // of this line lies a little before the row start.
-            const int move = shift <= kMaxRowMove ? shift : shift - kLineWidth;
+            // The sync found shift words ahead is reached forward, or back by
+            // the rest of the line. The row start takes the way that keeps it
+            // within half a line of where the line was last in sync: a shift
+            // near a whole line is this line's sync a little before the row
+            // start, and moves on noise, which land anywhere, add up to no
+            // line gained or lost once the sync is back.
+            const int forward = RowDrift + shift;
+            const int back = forward - kLineWidth;
+            const int move = (std::abs(forward) <= std::abs(back) ? forward : back) - RowDrift;
+            RowDrift += move;
             MoveRowStart(row, have, move);
             InSyncCount = 0;
             LineRate = 1.0;
             LastCorrelation = best;
         }
     }
+    if (InSyncCount >= 8)
+        RowDrift = 0;
     return FinishRow(row, have);
 }

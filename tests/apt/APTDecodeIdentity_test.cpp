@@ -41,11 +41,12 @@ aptgen::PassSpec HardPass()
     return spec;
 }
 
-// Recorded from the decoder once its carrier loop had its own arctangent. The
-// rows of the loop with the library's atan2 differed from these by at most
-// 5e-10 grey levels: about what a change of the starting frequency by its
-// last bit alone makes.
-constexpr std::uint64_t kOldRowsHash = 0x993a8b6c06f458e4ULL;
+// Recorded from the decoder once its carrier loop had its own arctangent (the
+// rows of the loop with the library's atan2 differed by at most 5e-10 grey
+// levels: about what a change of the starting frequency by its last bit alone
+// makes), and again once the row start kept within half a line of its last
+// sync and the word clock held where the sync was lost.
+constexpr std::uint64_t kOldRowsHash = 0x4d9c776ffbd1cc19ULL;
 
 TEST(APTDecodeIdentity, RowsOfAHardPassAreThoseOfTheDecoderBefore)
 {

@@ -137,3 +137,36 @@ INSTANTIATE_TEST_SUITE_P(SignalToNoise, NoisyPass,
                          testing::Values(NoiseCase{"snr10dB", 10, 3, 6}, NoiseCase{"snr5dB", 5, 3, 6},
                                          NoiseCase{"snr0dB", 0, 12, 24}),
                          [](const testing::TestParamInfo<NoiseCase>& info) { return std::string(info.param.name); });
+
+// A minute of fade, or two of hiss as loud as the signal, in the middle of a
+// pass at 10 dB. Over the noise the carrier loop wanders and the sync search
+// finds its best place anywhere on the line; once the signal is back, every
+// row shows the line it would have shown without the fade: the time of each
+// row and the telemetry frames after the fade stay where they were.
+TEST(APTLineGrid, AFadeNeitherGainsNorLosesALine)
+{
+    struct FadeCase {
+        const char* name;
+        double seconds;
+        bool hiss;
+    };
+    for (const FadeCase c : {FadeCase{"a minute of fade", 60, false}, FadeCase{"two minutes of hiss", 120, true}}) {
+        aptgen::PassSpec spec = NumberedPass(1200, 10);
+        const double from = 270, to = from + c.seconds;
+        spec.fades = {{from, to, 0, c.hiss ? apttest::NoiseFor(spec, 0) : 0}};
+        const QString path = apttest::WritePass(spec, "faded.wav", 8);
+        ASSERT_FALSE(path.isEmpty());
+        TAPT apt;
+        ASSERT_GT(apttest::DecodeFile(apt, path), 1190) << c.name;
+        // Rows and lines before the fade: the row shows the line this far on.
+        std::vector<int> before;
+        for (int row = 40; row < int(from * 2) - 10; ++row)
+            before.push_back(RowNumber(apt.GetLine(row, 0)) - row);
+        std::nth_element(before.begin(), before.begin() + before.size() / 2, before.end());
+        const int lead = before[before.size() / 2];
+        int misplaced = 0;
+        for (int row = int(to * 2) + 20; row < apt.Lines - 10; ++row)
+            misplaced += RowNumber(apt.GetLine(row, 0)) - row != lead;
+        EXPECT_LE(misplaced, 3) << c.name << ": rows after the fade showing another line than before it";
+    }
+}

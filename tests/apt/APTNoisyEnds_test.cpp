@@ -23,7 +23,9 @@ struct NoisyEndsCase {
 const NoisyEndsCase kCases[] = {
     {"Lines400NoSignalOverTheLastMinute", 400, 37, 0, 60, false},
     {"Lines400NoSignalOverTheLast90s", 400, 83, 0, 90, false},
-    {"Lines400HissOverTheFirstAndLastMinute", 400, 10, 60, 60, true},
+    // Its one whole frame between the noisy minutes (lines 132-259) has its
+    // step from wedge 8 to 9 inside the middle third the frame search reads.
+    {"Lines400HissOverTheFirstAndLastMinute", 400, 4, 60, 60, true},
     {"Lines450NoSignalOverTheFirstAndLastMinute", 450, 10, 60, 60, false},
     {"Lines512HissOverTheFirst45sAndTheLast90s", 512, 10, 45, 90, true},
     // Of three frames the middle one (lines 266-393) has its second half in the hiss.
