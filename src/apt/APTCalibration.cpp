@@ -21,6 +21,8 @@ namespace {
 
 // A line of the space view that calibrates darker than this grey sees no space.
 constexpr double kLeastSpaceGrey = 50;
+// The wedges the thermal calibration reads: the four PRTs and the back-scan.
+constexpr int kThermalWedges[] = {9, 10, 11, 12, 14};
 int ImageToTelemetryColumn(int imageCol) { return imageCol == 86 ? 995 : 2035; }
 int ImageToSpaceColumn(int imageCol) { return imageCol == 86 ? 39 : 1079; }
 
@@ -137,11 +139,21 @@ int TAPT::CalibrateChannel(int imageCol, bool identifyOnly)
         const Cubic& cubic = cubics[middle];
         for (int m = 0; m < 16; ++m)
             Wedges[m] = EvalCubic(cubic, raw[m]);
+        // The PRTs and the back-scan hold over a pass: with a reference they
+        // are its wedges, the vote of the frames at their levels, read on its
+        // own grey scale. One frame's carry its noise, and on a short pass
+        // whose level climbs and sinks they can lie in a move a few per cent
+        // deep that its fit took for one level.
+        Cubic votedCubic;
+        const bool voted = settled.hasReference && FitWedgeCubic(settled.reference.data(), votedCubic);
+        const FrameWedges& thermalRaw = voted ? settled.reference : raw;
+        for (const int m : kThermalWedges)
+            Wedges[m] = EvalCubic(voted ? votedCubic : cubic, thermalRaw[m]);
         // A PRT or back-scan wedge that reads as black (cut by a gate, or
         // read after the pass's signal ended) tells no temperature (NaN),
         // and no thermal calibration holds.
-        for (const int m : {9, 10, 11, 12, 14})
-            if (raw[m] <= raw[8] + AlikeWithin(raw, noise[middle]))
+        for (const int m : kThermalWedges)
+            if (thermalRaw[m] <= thermalRaw[8] + AlikeWithin(thermalRaw, noise[middle]))
                 Wedges[m] = std::nan("");
         // Without frames enough for a reference, the middle frame names the channel.
         id = settled.hasReference ? votedId : NamedByWedge16(raw);

@@ -69,7 +69,11 @@ aptgen::PassSpec RampedPass(const RampCase& c)
 // by 5 %, and the vote bent by the frames beside it reads it at one level.
 // On 520 lines from 0 over 90 s with the first frame at line 64, one frame
 // alone has full signal: flattened to the vote of all three, its white
-// wedges would lose 5-8 %, and its cubic with them.
+// wedges would lose 5-8 %, and its cubic with them. From 0.8 over 120 s on
+// 640 lines with the first frame at line 64, and over 90 s on 520 lines
+// with it at line 0, the frames beside the middle of the pass read at one
+// level within 3 %, and the thermal wedges of the one nearest the middle
+// lie in the first per cent or two of the sink.
 const RampCase kCases[] = {
     {"From0_3UnderHissOffset2", 0.3, 0.3, 2},
     {"From0_3UnderHissOffset37", 0.3, 0.3, 37},
@@ -91,6 +95,8 @@ const RampCase kCases[] = {
     {"ShortFrom0Over60sOffset96", 0, 0, 96, 60, 520},
     {"ShortFrom0_3UnderHissOver105sOffset72At25dB", 0.3, 0.3, 72, 105, 640, 25},
     {"ShortFrom0Over90sOffset64At20dB", 0, 0, 64, 90, 520, 20},
+    {"ShortFrom0_8Over120sOffset64At20dB", 0.8, 0, 64, 120, 640, 20},
+    {"ShortFrom0_8Over90sOffset0", 0.8, 0, 0, 90, 520},
 };
 
 class APTLevelAtAosLos : public testing::TestWithParam<RampCase> {};
