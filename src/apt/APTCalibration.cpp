@@ -114,16 +114,17 @@ int TAPT::CalibrateChannel(int imageCol, bool identifyOnly)
         if (!fitted[q])
             cubics[q] = cubics[nearest(q, isFitted)];
 
-    // The frame in the middle of the pass gives the thermal wedges and
-    // space; where it is no telemetry, the fitted frame
-    // nearest to it. Of the frames that read as a grey scale, only those
-    // that show the most of it: the silence before a pass's signal begins
-    // can take the darkest wedges of one. Of those, the nearest at one
-    // level where there is one: a moving frame's wedges were read at levels
-    // its fitted move only comes near, and its thermal wedges calibrate
-    // every line of the pass. Without frames enough for a reference, a
-    // frame is at one level where its sync holds: on a short pass the
-    // middle frame can be one whose second half the hiss of its end takes.
+    // The frame in the middle of the pass gives space (and, without a
+    // reference, the thermal wedges and the channel); where it is no
+    // telemetry, the fitted frame nearest to it. Of the frames that read as
+    // a grey scale, only those that show the most of it: the silence before
+    // a pass's signal begins can take the darkest wedges of one. Of those,
+    // the nearest at one level where there is one: a moving frame's wedges
+    // were read at levels its fitted move only comes near, and what it gives
+    // calibrates every line of the pass. Without frames enough for a
+    // reference, a frame is at one level where its sync holds: on a short
+    // pass the middle frame can be one whose second half the hiss of its end
+    // takes.
     int id = -1;
     if (Lines / 256 < frames) {
         auto showsMost = [&](int r) { return fitted[r] && settled.greyScale[r] && atBlack[r] == fewestAtBlack; };
