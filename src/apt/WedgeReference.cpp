@@ -123,9 +123,8 @@ void HoldSignalEdgesAtOneLevel(std::vector<FrameLevel>& levels, const std::vecto
 // A short move over a frame whose sync holds, starting (a climb) or ending
 // (a sink) away from the level the frame beside it ends or starts at, is the
 // noise of the few wedges it spans: the frame is at its one level. A longer
-// move is left as fitted: where the grey scale of a frame reads a shape of
-// its own (at 10 dB after a fade), a move follows that shape better than one
-// level does.
+// move spans more wedges than their noise bends together, and is left as
+// fitted.
 void HoldShortStepsAtOneLevel(std::vector<FrameLevel>& levels, const std::vector<FrameWedges>& frames,
                               const FrameWedges& reference, const std::vector<bool>& telemetry,
                               std::size_t wholeFrames, const std::vector<bool>& syncHolds)
