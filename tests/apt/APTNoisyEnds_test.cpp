@@ -95,4 +95,29 @@ TEST(APTNoisyEndsRecorder, KeepsAPassWithoutSignalAtItsStartAndNamesItsChannels)
     }
 }
 
+// A long pass can lose its signal mid-pass instead: four minutes of hiss
+// over a 12.5-minute pass cover the middle third, where the frame search
+// reads its steps first.
+TEST(APTNoisyMiddle, ALongPassUnderHissOverItsMiddleThirdKeepsItsTelemetry)
+{
+    aptgen::PassSpec spec = apttest::CalibratedPass(1500);
+    spec.frameOffset = 86;
+    spec.noise = apttest::NoiseFor(spec, 15);
+    spec.fades.push_back({255, 495, 0, apttest::NoiseFor(spec, 0)});
+    const QString path = apttest::WritePass(spec, "hiss-mid-pass.wav");
+    ASSERT_FALSE(path.isEmpty());
+    TAPT apt;
+    ASSERT_GT(apttest::DecodeFile(apt, path), 1495);
+    apt.SpacecraftModel = scNOAA18;
+    EXPECT_TRUE(apt.CheckTelemetry(true)) << "so \"Don't save poor quality waves\" keeps the recording";
+
+    apt.SaveImage(2);
+    EXPECT_EQ(apt.ChannelA, avhrrCh2);
+    EXPECT_EQ(apt.ChannelB, avhrrCh4);
+    apt.Calibrate();
+    ASSERT_TRUE(apt.Flags & aptThermalValid);
+    EXPECT_NEAR(apttest::MeanTemperatureError(apt, 10, 500), 0.0, 1.0) << "before the hiss";
+    EXPECT_NEAR(apttest::MeanTemperatureError(apt, 1000, 1490), 0.0, 1.0) << "after the hiss";
+}
+
 }  // namespace

@@ -161,6 +161,37 @@ TEST(APTTelemetry, TheFrameSearchFindsTheFrameStartAtEveryPhase)
     }
 }
 
+TEST(APTTelemetry, TheFrameSearchFindsTheFramesWhenTheMiddleThirdHasNone)
+{
+    // The middle third of a pass, where the search reads its steps, lies
+    // under receiver noise or squelched to silence; the frames before and
+    // after it are telemetry, and every phase has a whole frame there.
+    const aptgen::PassSpec spec = CalibratedPass(kFrameRows);
+    TAPT frame;
+    apttest::FillLines(frame, spec);
+    for (const bool silent : {false, true}) {
+        for (int lines : {900, 1200, 1500}) {
+            for (int phase = 0; phase < kFrameRows; phase += 8) {
+                TAPT apt;
+                apt.AllocLines(lines);
+                std::mt19937 random(unsigned(lines + phase));
+                std::normal_distribution<double> hiss(120.0, 45.0);
+                for (int i = 0; i < lines; ++i) {
+                    double* line = apt.LineStore[i].get();
+                    const int row = ((i - phase + spec.frameOffset) % kFrameRows + kFrameRows) % kFrameRows;
+                    std::copy_n(frame.LineStore[row].get(), aptgen::kWords, line);
+                    if (i >= lines / 3 - 70 && i < 2 * lines / 3)
+                        for (int c = 0; c < aptgen::kWords; c += 15)
+                            std::fill_n(line + c, 15, silent ? 0.0 : hiss(random));
+                }
+                const int start = apt.FindTelemetryFrame(995, false);
+                ASSERT_GE(start, 0) << lines << " lines, phase " << phase << (silent ? ", silent" : ", hiss");
+                EXPECT_EQ(start % kFrameRows, phase) << lines << " lines" << (silent ? ", silent" : ", hiss");
+            }
+        }
+    }
+}
+
 TEST(APTTelemetry, ASoundCardDrivenIntoClippingKeepsTheTelemetry)
 {
     // Wedges 7 and 8 read the same: the loudest words are clipped.
