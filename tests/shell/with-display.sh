@@ -58,11 +58,21 @@ if [ "$kind" = tray ]; then
 else
   openbox >"$work/openbox.log" 2>&1 &
   helper_pid=$!
-  # Windows shown before the window manager runs would be framed late, or not.
-  for _ in $(seq 200); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+  # Windows shown before the window manager runs would be framed late, or
+  # not; a machine busy starting a test run can keep it from running for long.
+  wm_up=""
+  for _ in $(seq 600); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && wm_up=1 && break
     sleep 0.1
   done
+  [ -n "$wm_up" ] || echo "with-display: openbox did not take the display within a minute" >&2
 fi
 
 QT_QPA_PLATFORM=xcb "$@"
+status=$?
+# A failed test says what its helper said.
+if [ "$status" -ne 0 ] && [ -s "$work/$helper.log" ]; then
+  echo "with-display: $helper said:" >&2
+  cat "$work/$helper.log" >&2
+fi
+exit "$status"
