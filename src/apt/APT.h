@@ -229,11 +229,11 @@ public:
     double LineRate = 1.0;
     double SmoothedFrequency = 0;
     // The sync correlation of a row in sync (0 before the first), whether the
-    // current row's sync stands out against it, and the loop's frequency
-    // averaged over the last second in sync: the word clock while the sync
-    // is lost in noise.
+    // current row's sync stands out against it (before the first, out of its
+    // line), and the loop's frequency averaged over the last second in sync:
+    // the word clock while the sync is lost in noise.
     double SyncedCorrelation = 0;
-    bool SyncSeen = true;
+    bool SyncSeen = false;
     double SyncedFrequency = 0;
     double FirPhase = 0;
     double CarrierPhase = 0;
@@ -265,7 +265,7 @@ private:
     void ShowError(const QString& text, const QString& caption);
     void ResetDemodulator();
     bool FillRow(double* row, int& have, int want);
-    int SearchSync(const double* row, double current, double& correlation);
+    int SearchSync(const double* row, double current, double& correlation, double& standsOut);
     void MoveRowStart(double* row, int& have, int move);
     bool FinishRow(double* row, int have);
     MagickImagePtr BuildImage(int imageModes);

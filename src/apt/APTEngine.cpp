@@ -51,7 +51,7 @@ void TAPT::ResetDemodulator()
 {
     Frequency = SmoothedFrequency = SyncedFrequency = 2400.0 / 11025.0;
     SyncedCorrelation = 0;
-    SyncSeen = true;
+    SyncSeen = false;
     LineRate = 1.0;
     CarrierPhase = FirPhase = 0;
     FilterI = LowPassState();

@@ -42,6 +42,9 @@ constexpr double kScoreFade = 0.75;
 // which part of it a row's sync is lost in noise.
 constexpr double kSyncedCorrelationWeight = 1.0 / 16;
 constexpr double kSyncSeenPart = 0.5;
+// Over receiver noise a row's best sync correlation stands up to about five
+// standard deviations above the line's; a sync seen clearly stands ten or more.
+constexpr double kCarrierHeldDeviations = 7;
 // Weight of each word in sync in the word clock's average: about a second.
 constexpr double kSyncedClockWeight = 1.0 / 4160;
 
@@ -298,7 +301,7 @@ bool TAPT::FillRow(double* row, int& have, int want)
     return have >= want;
 }
 
-int TAPT::SearchSync(const double* row, double current, double& correlation)
+int TAPT::SearchSync(const double* row, double current, double& correlation, double& standsOut)
 {
     // A single row is no proof: under noise the pulse train seen one cycle
     // off, or a ramp of the image, beats the true place now and then, and on a
@@ -308,14 +311,22 @@ int TAPT::SearchSync(const double* row, double current, double& correlation)
     double* score = SyncScore.get();
     score[0] = kScoreFade * score[0] + current;
     int best = 0;
+    double sum = current, squares = current * current;
     for (int s = 1; s < kLineWidth; ++s) {
         const double c = Correlate(row + s + 1, kSyncTemplate, kSyncLength);
+        sum += c;
+        squares += c * c;
         score[s] = kScoreFade * score[s] + c;
         if (score[s] > score[best]) {
             best = s;
             correlation = c;
         }
     }
+    // How far this row's correlation at the place taken stands above those
+    // of the whole line, in their standard deviations.
+    const double mean = sum / kLineWidth;
+    const double deviation = std::sqrt(std::max(squares / kLineWidth - mean * mean, 0.0));
+    standsOut = deviation > 0 ? (correlation - mean) / deviation : 0;
     return best;
 }
 
@@ -373,17 +384,27 @@ bool TAPT::GetPixelRow(double* row)
     LastCorrelation = c1;
     // The word clock follows the carrier loop while the line's sync is seen.
     // Where the signal fades the loop wanders on noise, and the lines with
-    // it: the clock then keeps the frequency the loop had in sync.
+    // it: the clock then keeps the frequency the loop had in sync, or,
+    // before the first sync, the nominal one.
     if (InSyncCount >= 8)
         SyncedCorrelation += (SyncedCorrelation == 0 ? 1 : kSyncedCorrelationWeight) * (c1 - SyncedCorrelation);
-    SyncSeen = !(SyncedCorrelation > 0 && c1 < kSyncSeenPart * SyncedCorrelation);
+    const bool everInSync = SyncedCorrelation > 0;
+    if (everInSync)
+        SyncSeen = !(c1 < kSyncSeenPart * SyncedCorrelation);
 
     // One search a row until eight rows in a row found no better position.
     if (InSyncCount < 8) {
         if (!FillRow(row, have, kRowSearch))
             return false;
         double best = c1;
-        const int shift = SearchSync(row, c1, best);
+        double standsOut = 0;
+        const int shift = SearchSync(row, c1, best, standsOut);
+        // Before the first sync only a row whose sync stands out of its
+        // line as noise never does tells that the loop holds a carrier: from
+        // it on, a sound card's rate error or an offset carrier sets the
+        // clock while the sync is acquired.
+        if (!everInSync)
+            SyncSeen = SyncSeen || standsOut > kCarrierHeldDeviations;
         if (shift == 0) {
             ++InSyncCount;
         } else {

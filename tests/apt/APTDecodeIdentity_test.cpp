@@ -44,9 +44,10 @@ aptgen::PassSpec HardPass()
 // Recorded from the decoder once its carrier loop had its own arctangent (the
 // rows of the loop with the library's atan2 differed by at most 5e-10 grey
 // levels: about what a change of the starting frequency by its last bit alone
-// makes), and again once the row start kept within half a line of its last
-// sync and the word clock held where the sync was lost.
-constexpr std::uint64_t kOldRowsHash = 0x4d9c776ffbd1cc19ULL;
+// makes), again once the row start kept within half a line of its last
+// sync and the word clock held where the sync was lost, and again once the
+// clock kept to the nominal rate until the first row whose sync stood out.
+constexpr std::uint64_t kOldRowsHash = 0x6a7e4f2a49846099ULL;
 
 TEST(APTDecodeIdentity, RowsOfAHardPassAreThoseOfTheDecoderBefore)
 {
@@ -189,6 +190,7 @@ TEST(APTDecodeIdentity, OverlappedResamplerGivesTheRefilledWords)
         ASSERT_TRUE(apt->Init("", 0));
         apt->WaveHeader.Data = buffer.data();
         apt->WaveHeader.BufferLength = static_cast<std::uint32_t>(buffer.size());
+        apt->SyncSeen = true;  // the word clock follows the loop, as in sync
     }
     std::vector<double> a(3000), b(3000);
     int words = 0;

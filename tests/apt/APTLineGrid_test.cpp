@@ -170,3 +170,31 @@ TEST(APTLineGrid, AFadeNeitherGainsNorLosesALine)
         EXPECT_LE(misplaced, 3) << c.name << ": rows after the fade showing another line than before it";
     }
 }
+
+// A pass seldom begins with its signal: the recording starts while the
+// satellite is low, under the receiver's hiss or with next to no signal.
+// Over that noise the carrier loop wanders, and so would the word clock;
+// once the signal comes, every row shows the line of its own time, as a
+// clean decode's rows do.
+TEST(APTLineGrid, ANoisyStartLeavesEveryRowOnItsOwnLine)
+{
+    struct StartCase {
+        const char* name;
+        double seconds;
+        bool hiss;
+        double snrDb;
+    };
+    for (const StartCase c : {StartCase{"a minute of hiss at 10 dB", 60, true, 10},
+                              StartCase{"two minutes of no signal at 20 dB", 120, false, 20}}) {
+        aptgen::PassSpec spec = NumberedPass(1200, c.snrDb);
+        spec.fades = {{0, c.seconds, 0, c.hiss ? apttest::NoiseFor(spec, 0) : 0}};
+        const QString path = apttest::WritePass(spec, "noisy-start.wav", 8);
+        ASSERT_FALSE(path.isEmpty());
+        TAPT apt;
+        ASSERT_GT(apttest::DecodeFile(apt, path), 1190) << c.name;
+        int misplaced = 0;
+        for (int row = int(c.seconds * 2) + 20; row < apt.Lines - 10; ++row)
+            misplaced += RowNumber(apt.GetLine(row, 0)) != row;
+        EXPECT_LE(misplaced, 3) << c.name << ": rows after the noise showing another line than their own";
+    }
+}
