@@ -206,8 +206,10 @@ FrameLevel LevelAcross(const FrameWedges& frame, const FrameWedges& reference, d
     // A move to no level at all, or one that moves the floor under the
     // signal (a level scales the signal, not the receiver's noise), is a
     // signal that begins or ends in the frame: its one level is the level
-    // of none of its lines.
-    const double floorMoves = std::fabs(move.offset - one.offset);
+    // of none of its lines. A steep climb bends the floor of the frame's one
+    // level too: the floor holds where the move's is that of the one level
+    // or the reference's.
+    const double floorMoves = std::min(std::fabs(move.offset - one.offset), std::fabs(move.offset));
     if (!(first > 0 && last > 0) || !(floorMoves <= kFloorMoveOfTolerance * tolerance * one.gain)) {
         FrameLevel edge = one;
         edge.signalEdge = true;
