@@ -78,31 +78,19 @@ double HighestLevel(const std::vector<FrameLevel>& levels, const std::vector<boo
     return highest;
 }
 
-}  // namespace
-
-LineCalibration CalibrationOfLine(int line, int framePhase, const std::vector<FrameLevel>& levels,
-                                  const std::vector<bool>& measured)
+// A line lineOfFrame lines into the moving frame own (before or after it
+// for lines that carry its move on).
+LineCalibration OnMovingFrame(int own, double lineOfFrame, const std::vector<FrameLevel>& levels,
+                              const std::vector<bool>& measured, const LineCalibration& blend)
 {
     const int frames = int(levels.size());
-    const LineCalibration blend = Blend(line, framePhase, frames);
-    const double fromPhase = line - framePhase;
-    const int own = std::clamp(int(std::floor(fromPhase / kFrameLines)), 0, frames - 1);
     auto atOneLevel = [&](int q) { return measured[q] && levels[q].slope == 0; };
-    if (!measured[own])
-        return blend;
     const FrameLevel& level = levels[own];
-    if (level.slope == 0) {
-        // A frame at one level holds its own lines at it: a moving
-        // neighbour's cubic does not bend them.
-        const bool besideMove = blend.b >= 0 && measured[blend.b] && !atOneLevel(blend.b);
-        return besideMove ? Alone(own) : blend;
-    }
     // A climb moves towards the full level of a frame at one level after
     // it, a sink away from one before it. A move away from every such frame
     // (hiss fading at AOS or rising at LOS) is no level of the signal; where
     // no frame of the pass holds one level, the level rides over the whole
     // pass and each line is read at its own frame's.
-    const double lineOfFrame = fromPhase - kFrameLines * own;
     const int towards = level.slope > 0 ? 1 : -1;
     int full = own + towards;
     while (full >= 0 && full < frames && !atOneLevel(full))
@@ -126,6 +114,49 @@ LineCalibration CalibrationOfLine(int line, int framePhase, const std::vector<Fr
     if (holdsBesideFull && level.Moved(lineOfFrame) == level.Moved(level.knee))
         how.gain = fullGain;
     return how;
+}
+
+// The frame measured nearest to an unmeasured frame at the pass's start
+// (every frame before it unmeasured too) or end, -1 for any other.
+int MeasuredBesidePassEnd(int own, const std::vector<bool>& measured)
+{
+    const auto first = std::find(measured.begin(), measured.end(), true);
+    if (first == measured.end())
+        return -1;
+    const int firstMeasured = int(first - measured.begin());
+    const int lastMeasured = int(measured.rend() - std::find(measured.rbegin(), measured.rend(), true)) - 1;
+    if (own < firstMeasured)
+        return firstMeasured;
+    return own > lastMeasured ? lastMeasured : -1;
+}
+
+}  // namespace
+
+LineCalibration CalibrationOfLine(int line, int framePhase, const std::vector<FrameLevel>& levels,
+                                  const std::vector<bool>& measured)
+{
+    const int frames = int(levels.size());
+    const LineCalibration blend = Blend(line, framePhase, frames);
+    const double fromPhase = line - framePhase;
+    const int own = std::clamp(int(std::floor(fromPhase / kFrameLines)), 0, frames - 1);
+    auto atOneLevel = [&](int q) { return measured[q] && levels[q].slope == 0; };
+    if (!measured[own]) {
+        // A frame at the pass's start or end whose signal is too weak to
+        // read as a grey scale carries on the move of the frame measured
+        // beside it, as the lines before the first frame or after the last do.
+        const int beside = MeasuredBesidePassEnd(own, measured);
+        if (beside >= 0 && levels[beside].slope != 0)
+            return OnMovingFrame(beside, fromPhase - kFrameLines * beside, levels, measured, blend);
+        return blend;
+    }
+    const FrameLevel& level = levels[own];
+    if (level.slope == 0) {
+        // A frame at one level holds its own lines at it: a moving
+        // neighbour's cubic does not bend them.
+        const bool besideMove = blend.b >= 0 && measured[blend.b] && !atOneLevel(blend.b);
+        return besideMove ? Alone(own) : blend;
+    }
+    return OnMovingFrame(own, fromPhase - kFrameLines * own, levels, measured, blend);
 }
 
 }  // namespace apt

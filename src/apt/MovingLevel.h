@@ -26,7 +26,8 @@ struct LineCalibration {
 // past the full level of the nearest frame at one level towards which it
 // climbs (or from which it sinks), and at that full level where the move
 // holds beside that frame, near it. Lines before the first frame or after
-// the last carry its move on. A move away from every frame at one level
+// the last carry its move on, and so do the lines of frames at the pass's
+// ends too weak to read as a grey scale. A move away from every frame at one level
 // (hiss fading at AOS or rising at LOS) is no level of the signal; where no
 // frame holds one level, the level rides over the whole pass and every
 // line is read at its own. Lines between two frames at one level, or beside

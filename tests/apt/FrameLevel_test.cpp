@@ -351,3 +351,32 @@ TEST(FrameLevel, EveryLineWithFullSignalIsReadAtTheFullLevelWhereverTheLevelClim
         }
     }
 }
+
+TEST(FrameLevel, AFrameTooWeakToReadAtThePassesStartCarriesOnTheMoveBesideIt)
+{
+    // Frame 0 is no grey scale: the signal only begins to climb in it.
+    // Frame 1 climbs to line 48 and frame 2 holds the full level; at the
+    // pass's end frame 4 sinks and frame 5 is too weak to read.
+    FrameLevel climb;
+    climb.gain = 0.8;
+    climb.slope = 0.004;
+    climb.climb = true;
+    climb.knee = 48;
+    FrameLevel sink = climb;
+    sink.climb = false;
+    sink.slope = -0.004;
+    sink.knee = 80;
+    const std::vector<FrameLevel> levels = {FrameLevel{}, climb, FrameLevel{}, FrameLevel{}, sink, FrameLevel{}};
+    const std::vector<bool> measured = {false, true, true, true, true, false};
+    for (const int line : {40, 100}) {
+        const apt::LineCalibration how = apt::CalibrationOfLine(line, 0, levels, measured);
+        ASSERT_TRUE(how.atLevel) << "line " << line;
+        EXPECT_NEAR(how.gain, climb.GainAt(0) + climb.slope * (line - 128), 1e-9) << "line " << line;
+    }
+    for (const int line : {5 * 128 + 20, 5 * 128 + 90}) {
+        const apt::LineCalibration how = apt::CalibrationOfLine(line, 0, levels, measured);
+        ASSERT_TRUE(how.atLevel) << "line " << line;
+        EXPECT_NEAR(how.gain, std::max(sink.GainAt(127) + sink.slope * (line - 4 * 128 - 127), 0.1), 1e-9)
+            << "line " << line;
+    }
+}
