@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <new>
+#include <vector>
 
 using namespace apt;
 
@@ -76,15 +77,22 @@ int StepInTheMiddleThird(const double* work, int lines)
     return winner;
 }
 
-// Whether the whole frame that starts at line start reads as a grey scale.
+// Whether the whole frame that starts at line start reads as a grey scale,
+// its wedge at each line given by wedgeAt(line).
+template <class WedgeAt>
+bool ReadsAsGreyScale(const double* work, int start, WedgeAt wedgeAt)
+{
+    FrameWedges wedges;
+    for (int m = 0; m < 16; ++m)
+        wedges[std::size_t(m)] = wedgeAt(start + kWedgeLines * m);
+    return IsGreyScale(wedges, LineNoise(work + start, kFrameLines));
+}
+
 bool FrameReadsAsGreyScale(const double* work, int start, int lines)
 {
     if (start < 0 || start + kFrameLines > lines)
         return false;
-    FrameWedges wedges;
-    for (int m = 0; m < 16; ++m)
-        wedges[std::size_t(m)] = WedgeOfWork(work, start + kWedgeLines * m, lines);
-    return IsGreyScale(wedges, LineNoise(work + start, kFrameLines));
+    return ReadsAsGreyScale(work, start, [&](int line) { return WedgeOfWork(work, line, lines); });
 }
 
 // Over the whole pass, the phase whose whole frames that read as a grey
@@ -100,10 +108,15 @@ int ClearestGreyScaleFrame(const double* work, int lines, int found)
     const double darkFloor = DarkFloorOver(work, 0, lines);
     if (!(darkFloor > 0))
         return -1;
+    // The frames of neighbouring starts share their wedges' lines: each
+    // line's wedge is read once.
+    std::vector<double> wedgeAt(std::size_t(lines - kWedgeLines + 1));
+    for (std::size_t line = 0; line < wedgeAt.size(); ++line)
+        wedgeAt[line] = WedgeOfWork(work, int(line), lines);
     for (int start = 0; start + kFrameLines <= lines; ++start) {
         // Wedge 8 brighter than the black wedge 9 is the least a grey scale shows.
         const double step = StepAt(work, start + 64, darkFloor);
-        if (!(step > 1) || !FrameReadsAsGreyScale(work, start, lines))
+        if (!(step > 1) || !ReadsAsGreyScale(work, start, [&](int line) { return wedgeAt[std::size_t(line)]; }))
             continue;
         const auto phase = std::size_t(start % kFrameLines);
         steps[phase] += step;
