@@ -18,10 +18,12 @@ constexpr std::size_t kLevelWedges = 15;
 // A level that moves across a frame is taken only where its move stands out
 // of the fit's own noise by this many standard errors.
 constexpr double kTrendStandardErrors = 4;
-// A level is taken to move across a frame only where white moves by this
-// many times the tolerance: hiss that fades over a frame bends its wedges a
-// little too. A smaller move left to one level bends the frame's grey scale
-// by a few kelvin where a climb ends in it.
+// A level is taken to move across a frame on its own wedges only where
+// white moves by this many times the tolerance: hiss that fades over a
+// frame bends its wedges a little too, and at low SNR the noise of a few
+// wedges gives moves that stand out of the fit's noise. A smaller move left
+// to one level bends the frame's grey scale by a few kelvin where a climb
+// ends in it: the frames beside it tell whether it is one.
 constexpr double kLeastMoveOfTolerance = 3;
 // The floor under a move that shifts by more than this many times the
 // tolerance moves with the signal: the signal begins or ends there.
@@ -177,7 +179,8 @@ FrameLevel LevelAgainst(const FrameWedges& frame, const FrameWedges& reference)
     return level;
 }
 
-FrameLevel LevelAcross(const FrameWedges& frame, const FrameWedges& reference, double lineNoise, double tolerance)
+FrameLevel LevelAcross(const FrameWedges& frame, const FrameWedges& reference, double lineNoise, double tolerance,
+                       FrameLevel* smallMove)
 {
     const FrameLevel one = LevelAgainst(frame, reference);
     std::array<bool, 16> use;
@@ -196,12 +199,9 @@ FrameLevel LevelAcross(const FrameWedges& frame, const FrameWedges& reference, d
         use[m] = std::fabs(frame[m] - move.Expected(reference, m)) <= far;
     if (!FitBestMove(frame, reference, use, kWedgeKnees, move, slopeError))
         return one;
-    // One level explains the frame where the move across it stays small at
-    // white, or where it does not stand out of the fit's own noise.
-    const double first = move.GainAt(0), last = move.GainAt(kFrameLines - 1);
-    const double moveAtWhite = std::fabs(first - last) * (reference[7] - reference[8]);
-    if (!(moveAtWhite > kLeastMoveOfTolerance * tolerance * std::fabs(move.gain)) ||
-        !(std::fabs(move.slope) > kTrendStandardErrors * slopeError))
+    // One level explains the frame where the move across it does not stand
+    // out of the fit's own noise.
+    if (!(std::fabs(move.slope) > kTrendStandardErrors * slopeError))
         return one;
     // A move to no level at all, or one that moves the floor under the
     // signal (a level scales the signal, not the receiver's noise), is a
@@ -209,19 +209,32 @@ FrameLevel LevelAcross(const FrameWedges& frame, const FrameWedges& reference, d
     // of none of its lines. A steep climb bends the floor of the frame's one
     // level too: the floor holds where the move's is that of the one level
     // or the reference's.
+    const double first = move.GainAt(0), last = move.GainAt(kFrameLines - 1);
     const double floorMoves = std::min(std::fabs(move.offset - one.offset), std::fabs(move.offset));
-    if (!(first > 0 && last > 0) || !(floorMoves <= kFloorMoveOfTolerance * tolerance * one.gain)) {
+    const bool floorHolds = first > 0 && last > 0 && floorMoves <= kFloorMoveOfTolerance * tolerance * one.gain;
+    // Where the level moves, the knee of its shape is found to the line.
+    auto toTheLine = [&] {
+        static const std::vector<FrameLevel> kClimbsToTheLine = MoveShapes(1, {true});
+        static const std::vector<FrameLevel> kSinksToTheLine = MoveShapes(1, {false});
+        FrameLevel found;
+        return FitBestMove(frame, reference, use, move.climb ? kClimbsToTheLine : kSinksToTheLine, found, slopeError)
+                   ? found
+                   : move;
+    };
+    // A move that stays small at white is the frame's one level, unless
+    // it carries on the move of the frame beside it: the caller is told of it.
+    const double moveAtWhite = std::fabs(first - last) * (reference[7] - reference[8]);
+    if (!(moveAtWhite > kLeastMoveOfTolerance * tolerance * std::fabs(move.gain))) {
+        if (smallMove && floorHolds)
+            *smallMove = toTheLine();
+        return one;
+    }
+    if (!floorHolds) {
         FrameLevel edge = one;
         edge.signalEdge = true;
         return edge;
     }
-    // Where the level moves, the knee of its shape is found to the line.
-    static const std::vector<FrameLevel> kClimbsToTheLine = MoveShapes(1, {true});
-    static const std::vector<FrameLevel> kSinksToTheLine = MoveShapes(1, {false});
-    FrameLevel toTheLine;
-    return FitBestMove(frame, reference, use, move.climb ? kClimbsToTheLine : kSinksToTheLine, toTheLine, slopeError)
-               ? toTheLine
-               : move;
+    return toTheLine();
 }
 
 }  // namespace apt

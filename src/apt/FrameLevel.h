@@ -38,6 +38,14 @@ struct FrameLevel {
     // The frame's wedges as they would read at the level of its centre; a
     // wedge read at too low a level to tell reads as the reference's there.
     FrameWedges AtCentre(const FrameWedges& frame, const FrameWedges& reference) const;
+    // How many lines the level holds at the frame's end (or its start):
+    // a climb's after its knee, a sink's before it.
+    double HoldLines(bool atEnd) const
+    {
+        if (atEnd)
+            return climb ? kFrameLines - 1 - knee : 0;
+        return climb ? 0 : knee;
+    }
     // The line as far as the level moves with it.
     double Moved(double line) const
     {
@@ -74,7 +82,10 @@ FrameLevel LevelAgainst(const FrameWedges& frame, const FrameWedges& reference);
 // explains its wedges within tolerance, a level that moves across the frame
 // where only that does. The tolerance is on the reference's scale and
 // scales with the frame's gain; lineNoise is the standard deviation of the
-// frame's line means about their wedges.
-FrameLevel LevelAcross(const FrameWedges& frame, const FrameWedges& reference, double lineNoise, double tolerance);
+// frame's line means about their wedges. Where the level moves too little
+// for its own wedges to tell it from one level, but stands out of the fit's
+// noise, the one level is returned and that move given in smallMove.
+FrameLevel LevelAcross(const FrameWedges& frame, const FrameWedges& reference, double lineNoise, double tolerance,
+                       FrameLevel* smallMove = nullptr);
 
 }  // namespace apt

@@ -49,9 +49,7 @@ LineCalibration Blend(int line, int framePhase, int frames)
 double GainCarriedOn(const FrameLevel& level, double lineOfFrame)
 {
     const double end = Clamp(lineOfFrame, 0, kFrameLines - 1);
-    const double holdAtEnd = lineOfFrame < 0 ? (level.climb ? 0 : level.knee)
-                                             : (level.climb ? kFrameLines - 1 - level.knee : 0);
-    if (holdAtEnd >= kLeastHoldLines)
+    if (level.HoldLines(lineOfFrame >= 0) >= kLeastHoldLines)
         return level.GainAt(end);
     return level.GainAt(end) + level.slope * (lineOfFrame - end);
 }

@@ -216,6 +216,54 @@ TEST(FrameLevel, EveryLineWithFullSignalBesideAClimbOrASinkIsReadAtTheFullLevel)
     }
 }
 
+TEST(FrameLevel, AFrameReadAtOneLevelHasItsWedgesReadAtOneLevel)
+{
+    // A climb at AOS and the same sink at LOS from every level, over 30 to
+    // 120 s, its frames at every eighth of their phase. A frame read at one
+    // level has its cubic fitted to its grey scale as read: the last per
+    // cent or two of a climb ending in it would bend it, and every row
+    // beside it, by a few kelvin. Over its grey scale its level may move by
+    // no more than a per cent, unless it moves over fewer lines of the
+    // wedges that tell its level than two wedges, which no fit tells from a
+    // damaged wedge.
+    constexpr int kLines = 900;
+    constexpr double kLeastMove = 0.03;
+    std::mt19937 random(11);
+    for (const double from : {0.0, 0.3, 0.6, 0.8}) {
+        for (int seconds = 30; seconds <= 120; seconds += 5) {
+            const int rampLines = 2 * seconds;
+            auto levelAt = [&](int line) {
+                const int fromEnd = std::min(line, kLines - 1 - line);
+                return fromEnd < rampLines ? from + (1 - from) * (fromEnd + 0.5) / rampLines : 1.0;
+            };
+            for (int phase = 0; phase < apt::kFrameLines; phase += apt::kFrameLines / 8) {
+                const apt::SettledFrames settled = SettledPass(levelAt, kLines, phase, random);
+                ASSERT_TRUE(settled.hasReference);
+                for (std::size_t f = 1; f + 1 < settled.levels.size(); ++f) {
+                    if (!settled.greyScale[f] || !settled.levels[f].AtOneLevel())
+                        continue;
+                    // The lines of wedges 1..15, which tell the level, and
+                    // of the grey scale, wedges 1..9, which the cubic fits.
+                    const int first = phase + apt::kFrameLines * int(f);
+                    int movingLines = 0;
+                    for (int line = first; line < first + 15 * apt::kWedgeLines; ++line)
+                        movingLines += levelAt(line) < 1.0;
+                    if (movingLines < 3 * apt::kWedgeLines)
+                        continue;
+                    double lowest = 1, highest = 0;
+                    for (int line = first; line < first + 9 * apt::kWedgeLines; ++line) {
+                        lowest = std::min(lowest, levelAt(line));
+                        highest = std::max(highest, levelAt(line));
+                    }
+                    EXPECT_LE(highest - lowest, kLeastMove * highest)
+                        << "climb from " << from << " over " << seconds << " s, frames at " << phase << ", frame " << f
+                        << " moves over " << movingLines << " lines";
+                }
+            }
+        }
+    }
+}
+
 TEST(FrameLevel, ALevelThatRidesOverTheWholePassIsReadAtEachLinesOwnLevel)
 {
     // The receiver's level climbs from AOS to the pass's middle and sinks
