@@ -21,6 +21,7 @@ struct RampCase {
     int lines = 900;
     double snr = 30;  // dB
     bool sinksAtLos = true;  // or only climbs at AOS
+    double withinKelvin = 3;  // of the scene sent, every row with full signal
 };
 
 void PrintTo(const RampCase& c, std::ostream* out) { *out << c.name; }
@@ -73,7 +74,10 @@ aptgen::PassSpec RampedPass(const RampCase& c)
 // 640 lines with the first frame at line 64, and over 90 s on 520 lines
 // with it at line 0, the frames beside the middle of the pass read at one
 // level within 3 %, and the thermal wedges of the one nearest the middle
-// lie in the first per cent or two of the sink.
+// lie in the first per cent or two of the sink. From 0.8 over 120 s with the
+// first frame at line 48, the climb's last 5 % lie in the first 64 lines of
+// the second frame: read at one level, its grey scale would bend every row
+// beside it by up to 2.5 K, at 30 dB where a row is read within a few tenths.
 const RampCase kCases[] = {
     {"From0_3UnderHissOffset2", 0.3, 0.3, 2},
     {"From0_3UnderHissOffset37", 0.3, 0.3, 37},
@@ -97,6 +101,7 @@ const RampCase kCases[] = {
     {"ShortFrom0Over90sOffset64At20dB", 0, 0, 64, 90, 520, 20},
     {"ShortFrom0_8Over120sOffset64At20dB", 0.8, 0, 64, 120, 640, 20},
     {"ShortFrom0_8Over90sOffset0", 0.8, 0, 0, 90, 520},
+    {"From0_8Over120sOffset48Within1K", 0.8, 0, 48, 120, 900, 30, true, 1.0},
 };
 
 class APTLevelAtAosLos : public testing::TestWithParam<RampCase> {};
@@ -119,7 +124,7 @@ TEST_P(APTLevelAtAosLos, EveryRowWithFullSignalKeepsItsTemperatures)
     ASSERT_TRUE(apt.Flags & aptThermalValid);
     const int rampLines = int(2 * c.rampSeconds);
     for (int row = rampLines + 10; row < lines - (c.sinksAtLos ? rampLines : 0) - 10; ++row)
-        ASSERT_NEAR(apttest::MeanTemperatureError(apt, row, row + 1), 0.0, 3.0) << "row " << row;
+        ASSERT_NEAR(apttest::MeanTemperatureError(apt, row, row + 1), 0.0, c.withinKelvin) << "row " << row;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, APTLevelAtAosLos, testing::ValuesIn(kCases),
