@@ -23,12 +23,12 @@ constexpr double kTrendStandardErrors = 4;
 // frame bends its wedges a little too, and at low SNR the noise of a few
 // wedges gives moves that stand out of the fit's noise. A smaller move left
 // to one level bends the frame's grey scale by a few kelvin where a climb
-// ends in it: its sync and the frames beside it tell whether it is one.
+// ends in it: the frames beside it tell whether it is one.
 constexpr double kLeastMoveOfTolerance = 3;
 // A smaller move than this part of the tolerance at white bends the grey
-// scale by less than half a kelvin: the frame is at one level whatever
-// tells that it moves. A frame read against itself fits a move of nothing
-// that stands out of no noise at all.
+// scale by less than half a kelvin: the frame is at one level whatever the
+// frames beside it do. A frame read against itself (the reference) fits a
+// move of nothing that stands out of no noise at all.
 constexpr double kLeastSmallMoveOfTolerance = 0.5;
 // The floor under a move that shifts by more than this many times the
 // tolerance moves with the signal: the signal begins or ends there.
@@ -227,8 +227,7 @@ FrameLevel LevelAcross(const FrameWedges& frame, const FrameWedges& reference, d
                    : move;
     };
     // A move that stays small at white is the frame's one level, unless
-    // the frames beside it or its sync tell that it moves: the caller is
-    // told of it.
+    // it carries on the move of the frame beside it: the caller is told of it.
     const double moveAtWhite = std::fabs(first - last) * (reference[7] - reference[8]);
     if (!(moveAtWhite > kLeastMoveOfTolerance * tolerance * std::fabs(move.gain))) {
         if (smallMove && floorHolds && moveAtWhite > kLeastSmallMoveOfTolerance * tolerance * std::fabs(move.gain))

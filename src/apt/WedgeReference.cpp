@@ -153,40 +153,34 @@ void HoldShortStepsAtOneLevel(std::vector<FrameLevel>& levels, const std::vector
 
 // A small move that stands out of a frame's noise but that its own wedges
 // cannot tell from one level (the last per cent or two of a climb at AOS,
-// the first of a sink at LOS) is a move where the frame's sync shows its
-// level moving (syncMoves, where given), or where it carries on the move of
-// the frame beside it: a climb's shape, moving over the frame's first
-// lines, that of the frame before it, a sink's that of the frame after it,
-// each in the same direction, with that frame still moving there and from
-// near the level it reaches: within kStepPart, or the small move's own size
-// (the fit of a steep climb's end is a few per cent off). The noise of a
-// frame at one level gives neither.
-void TakeSmallMoves(std::vector<FrameLevel>& levels, const std::vector<FrameLevel>& smallMoves,
-                    const std::vector<bool>& telemetry, std::size_t wholeFrames, const std::vector<bool>& syncMoves)
+// the first of a sink at LOS) is a move where it carries on the move of the
+// frame beside it: a climb's shape, moving over the frame's first lines,
+// that of the frame before it, a sink's that of the frame after it, each
+// in the same direction, with that frame still moving there and from near
+// the level it reaches: within kStepPart, or the small move's own size (the
+// fit of a steep climb's end is a few per cent off). The noise of a frame
+// at one level gives no such join.
+void CarryOnMovesBeside(std::vector<FrameLevel>& levels, const std::vector<FrameLevel>& smallMoves,
+                        const std::vector<bool>& telemetry, std::size_t wholeFrames)
 {
     const std::vector<FrameLevel> fitted = levels;
     const auto whole = std::ptrdiff_t(std::min(wholeFrames, levels.size()));
-    auto carriesOn = [&](std::ptrdiff_t f) {
+    for (std::ptrdiff_t f = 0; f < whole; ++f) {
         const FrameLevel& small = smallMoves[std::size_t(f)];
+        if (!telemetry[std::size_t(f)] || !fitted[std::size_t(f)].AtOneLevel() || small.slope == 0)
+            continue;
         const std::ptrdiff_t beside = small.climb ? f - 1 : f + 1;
         if (beside < 0 || beside >= whole || !telemetry[std::size_t(beside)])
-            return false;
+            continue;
         const FrameLevel& moving = fitted[std::size_t(beside)];
         if (moving.signalEdge || moving.slope == 0 || (moving.slope > 0) != (small.slope > 0) ||
             moving.HoldLines(small.climb) >= kLeastStopLines)
-            return false;
+            continue;
         const double there = moving.GainAt(small.climb ? kFrameLines - 1 : 0);
         const double here = small.GainAt(small.climb ? 0 : kFrameLines - 1);
         const double own = std::fabs(small.GainAt(0) - small.GainAt(kFrameLines - 1));
-        return std::fabs(here - there) <= std::max(own, kStepPart * std::fabs(there));
-    };
-    for (std::ptrdiff_t f = 0; f < whole; ++f) {
-        if (!telemetry[std::size_t(f)] || !fitted[std::size_t(f)].AtOneLevel() ||
-            smallMoves[std::size_t(f)].slope == 0)
-            continue;
-        const bool syncMoving = !syncMoves.empty() && syncMoves[std::size_t(f)];
-        if (syncMoving || carriesOn(f))
-            levels[std::size_t(f)] = smallMoves[std::size_t(f)];
+        if (std::fabs(here - there) <= std::max(own, kStepPart * std::fabs(there)))
+            levels[std::size_t(f)] = small;
     }
 }
 
@@ -238,7 +232,7 @@ SettledFrames SettleOnReference(std::vector<FrameWedges>& frames, const std::vec
                 levels[f] = LevelAcross(frames[f], reference, lineNoise[f], toleranceAtReference, &smallMoves[f]);
         if (!syncHolds.empty())
             HoldShortStepsAtOneLevel(levels, frames, reference, telemetry, wholeFrames, syncHolds);
-        TakeSmallMoves(levels, smallMoves, telemetry, wholeFrames, syncMoves);
+        CarryOnMovesBeside(levels, smallMoves, telemetry, wholeFrames);
     };
     levelEach();
     auto levelAgainstFrame = [&](std::ptrdiff_t f) {

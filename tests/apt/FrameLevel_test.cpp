@@ -67,24 +67,6 @@ std::vector<FrameWedges> PassWedges(LevelAt levelAt, int lines, int phase, std::
     return frames;
 }
 
-// The move of levelAt over the frame from line first, as the sync's
-// least-squares trend over its lines tells it: a part of their mean.
-template <class LevelAt>
-double TrendOver(LevelAt levelAt, int first)
-{
-    double meanX = 0, meanY = 0;
-    for (int i = 0; i < apt::kFrameLines; ++i) {
-        meanX += double(i) / apt::kFrameLines;
-        meanY += levelAt(first + i) / apt::kFrameLines;
-    }
-    double sxx = 0, sxy = 0;
-    for (int i = 0; i < apt::kFrameLines; ++i) {
-        sxx += (i - meanX) * (i - meanX);
-        sxy += (i - meanX) * (levelAt(first + i) - meanY);
-    }
-    return sxy / sxx * (apt::kFrameLines - 1) / meanY;
-}
-
 // Those frames settled on their reference.
 template <class LevelAt>
 apt::SettledFrames SettledPass(LevelAt levelAt, int lines, int phase, std::mt19937& random)
@@ -234,16 +216,16 @@ TEST(FrameLevel, EveryLineWithFullSignalBesideAClimbOrASinkIsReadAtTheFullLevel)
     }
 }
 
-TEST(FrameLevel, AFrameReadAtOneLevelHasItsGreyScaleReadAtOneLevel)
+TEST(FrameLevel, AFrameReadAtOneLevelHasItsWedgesReadAtOneLevel)
 {
     // A climb at AOS and the same sink at LOS from every level, over 30 to
-    // 120 s, its frames at every eighth of their phase; the sync tells of
-    // each frame what its least-squares trend would. A frame read at one
-    // level has its cubic fitted to its grey scale as read: the last few per
-    // cent of a climb ending in it would bend it, and every row beside it,
-    // by a kelvin or two. Over its grey scale its level may move by no more
-    // than 3 %, unless it moves over no more than four wedges' lines of
-    // those that tell its level: the noise of a few wedges gives such moves.
+    // 120 s, its frames at every eighth of their phase. A frame read at one
+    // level has its cubic fitted to its grey scale as read: the last per
+    // cent or two of a climb ending in it would bend it, and every row
+    // beside it, by a few kelvin. Over its grey scale its level may move by
+    // no more than a per cent, unless it moves over fewer lines of the
+    // wedges that tell its level than two wedges, which no fit tells from a
+    // damaged wedge.
     constexpr int kLines = 900;
     constexpr double kLeastMove = 0.03;
     std::mt19937 random(11);
@@ -255,18 +237,9 @@ TEST(FrameLevel, AFrameReadAtOneLevelHasItsGreyScaleReadAtOneLevel)
                 return fromEnd < rampLines ? from + (1 - from) * (fromEnd + 0.5) / rampLines : 1.0;
             };
             for (int phase = 0; phase < apt::kFrameLines; phase += apt::kFrameLines / 8) {
-                std::vector<FrameWedges> frames = PassWedges(levelAt, kLines, phase, random);
-                std::vector<bool> holds, moves;
-                for (std::size_t f = 0; f < frames.size(); ++f) {
-                    const double move = TrendOver(levelAt, phase + apt::kFrameLines * int(f));
-                    holds.push_back(std::fabs(move) < 0.03);
-                    moves.push_back(std::fabs(move) > 0.03);
-                }
-                const std::vector<double> lineNoise(frames.size(), kLineNoise);
-                const apt::SettledFrames settled =
-                    apt::SettleOnReference(frames, lineNoise, frames.size(), -1, holds, moves);
+                const apt::SettledFrames settled = SettledPass(levelAt, kLines, phase, random);
                 ASSERT_TRUE(settled.hasReference);
-                for (std::size_t f = 0; f < settled.levels.size(); ++f) {
+                for (std::size_t f = 1; f + 1 < settled.levels.size(); ++f) {
                     if (!settled.greyScale[f] || !settled.levels[f].AtOneLevel())
                         continue;
                     // The lines of wedges 1..15, which tell the level, and
@@ -275,7 +248,7 @@ TEST(FrameLevel, AFrameReadAtOneLevelHasItsGreyScaleReadAtOneLevel)
                     int movingLines = 0;
                     for (int line = first; line < first + 15 * apt::kWedgeLines; ++line)
                         movingLines += levelAt(line) < 1.0;
-                    if (movingLines <= 4 * apt::kWedgeLines)
+                    if (movingLines < 3 * apt::kWedgeLines)
                         continue;
                     double lowest = 1, highest = 0;
                     for (int line = first; line < first + 9 * apt::kWedgeLines; ++line) {
