@@ -216,16 +216,17 @@ TEST(FrameLevel, EveryLineWithFullSignalBesideAClimbOrASinkIsReadAtTheFullLevel)
     }
 }
 
-TEST(FrameLevel, AFrameReadAtOneLevelHasItsWedgesReadAtOneLevel)
+TEST(FrameLevel, AFrameReadAtOneLevelHasItsGreyScaleReadAtOneLevel)
 {
-    // A climb at AOS and the same sink at LOS from every level, over 30 to
-    // 120 s, its frames at every eighth of their phase. A frame read at one
-    // level has its cubic fitted to its grey scale as read: the last per
-    // cent or two of a climb ending in it would bend it, and every row
-    // beside it, by a few kelvin. Over its grey scale its level may move by
-    // no more than a per cent, unless it moves over fewer lines of the
-    // wedges that tell its level than two wedges, which no fit tells from a
-    // damaged wedge.
+    // A climb at AOS and the same sink at LOS from 0, 0.3, 0.6 and 0.8, over
+    // 30 to 120 s, its frames at every eighth of their phase. A frame read
+    // at one level has its cubic fitted to its grey scale as read: the last
+    // few per cent of a climb ending in it would bend it, and every row
+    // beside it, by a kelvin or two. Over its grey scale its level may move
+    // by no more than 3 %, unless it moves over fewer than three wedges'
+    // lines of those that tell its level, which the fit hardly tells from
+    // damaged wedges. The pass's first and last frames have no frame beside
+    // them to tell a small move from the noise of their wedges: left out.
     constexpr int kLines = 900;
     constexpr double kLeastMove = 0.03;
     std::mt19937 random(11);
