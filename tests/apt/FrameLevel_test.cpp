@@ -67,6 +67,14 @@ std::vector<FrameWedges> PassWedges(LevelAt levelAt, int lines, int phase, std::
     return frames;
 }
 
+// The level at a line of a pass of `lines` lines whose level climbs from
+// `from` to full over its first rampLines lines and sinks back over its last.
+double ClimbAndSinkLevel(double from, int rampLines, int lines, int line)
+{
+    const int fromEnd = std::min(line, lines - 1 - line);
+    return fromEnd < rampLines ? from + (1 - from) * (fromEnd + 0.5) / rampLines : 1.0;
+}
+
 // Those frames settled on their reference.
 template <class LevelAt>
 apt::SettledFrames SettledPass(LevelAt levelAt, int lines, int phase, std::mt19937& random)
@@ -181,10 +189,7 @@ TEST(FrameLevel, EveryLineWithFullSignalBesideAClimbOrASinkIsReadAtTheFullLevel)
     for (const double from : {0.0, 0.3}) {
         for (int seconds = 30; seconds <= 120; ++seconds) {
             const int rampLines = 2 * seconds;
-            auto levelAt = [&](int line) {
-                const int fromEnd = std::min(line, kLines - 1 - line);
-                return fromEnd < rampLines ? from + (1 - from) * (fromEnd + 0.5) / rampLines : 1.0;
-            };
+            auto levelAt = [&](int line) { return ClimbAndSinkLevel(from, rampLines, kLines, line); };
             for (int phase = 0; phase < apt::kFrameLines; phase += apt::kFrameLines / 8) {
                 const apt::SettledFrames settled = SettledPass(levelAt, kLines, phase, random);
                 ASSERT_TRUE(settled.hasReference);
@@ -233,10 +238,7 @@ TEST(FrameLevel, AFrameReadAtOneLevelHasItsGreyScaleReadAtOneLevel)
     for (const double from : {0.0, 0.3, 0.6, 0.8}) {
         for (int seconds = 30; seconds <= 120; seconds += 5) {
             const int rampLines = 2 * seconds;
-            auto levelAt = [&](int line) {
-                const int fromEnd = std::min(line, kLines - 1 - line);
-                return fromEnd < rampLines ? from + (1 - from) * (fromEnd + 0.5) / rampLines : 1.0;
-            };
+            auto levelAt = [&](int line) { return ClimbAndSinkLevel(from, rampLines, kLines, line); };
             for (int phase = 0; phase < apt::kFrameLines; phase += apt::kFrameLines / 8) {
                 const apt::SettledFrames settled = SettledPass(levelAt, kLines, phase, random);
                 ASSERT_TRUE(settled.hasReference);
