@@ -27,10 +27,10 @@ struct LineCalibration {
 // climbs (or from which it sinks), and at that full level where the move
 // holds beside that frame, near it. Lines before the first frame or after
 // the last carry its move on, and so do the lines of frames at the pass's
-// ends too weak to read as a grey scale. A move away from every frame at one level
-// (hiss fading at AOS or rising at LOS) is no level of the signal; where no
-// frame holds one level, the level rides over the whole pass and every
-// line is read at its own. Lines between two frames at one level, or beside
+// ends too weak to read as a grey scale. A move away from every frame at
+// one level (hiss fading at AOS or rising at LOS) is no level of the
+// signal; where no frame holds one level, the level rides over the whole
+// pass and every line is read at its own. Lines between two frames at one level, or beside
 // no move, move from one centre's cubic to the next; lines before the first
 // frame's centre or after the last's take that frame's. levels[q] is frame
 // q's level (a frame in which the signal begins or ends is held at the

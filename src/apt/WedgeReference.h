@@ -44,7 +44,9 @@ struct SettledFrames {
 // one at one level, and one frame alone at one level among moving ones,
 // its sync holding, is the reference. A short move over a frame whose sync
 // holds, stepping away from the level of the frame beside it, is the noise
-// of the few wedges it spans, and the frame is at one level.
+// of the few wedges it spans, and the frame is at one level. A move too
+// small for a frame's own wedges to tell from one level is a move where it
+// carries on the move of the frame beside it.
 SettledFrames SettleOnReference(std::vector<FrameWedges>& frames, const std::vector<double>& lineNoise,
                                 std::size_t wholeFrames, int fallback, const std::vector<bool>& syncHolds = {},
                                 const std::vector<bool>& syncMoves = {});
