@@ -59,7 +59,7 @@ int TAPT::CalibrateChannel(int imageCol, bool identifyOnly)
         noise.push_back(LineNoise(work + p, kFrameLines));
     }
     const FramesSync sync = SyncOverFrames(PassLines(), FramePhase, raws.size());
-    const SettledFrames settled = SettleOnReference(raws, noise, raws.size(), -1, sync.holds, sync.moves);
+    const SettledFrames settled = SettleOnReference(raws, noise, raws.size(), -1, sync);
     const std::vector<bool>& telemetry = settled.telemetry;
     const int frames = static_cast<int>(raws.size());
     std::vector<Cubic>& cubics = frameCubics_;

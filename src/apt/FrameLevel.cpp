@@ -23,8 +23,16 @@ constexpr double kTrendStandardErrors = 4;
 // frame bends its wedges a little too, and at low SNR the noise of a few
 // wedges gives moves that stand out of the fit's noise. A smaller move left
 // to one level bends the frame's grey scale by a few kelvin where a climb
-// ends in it: the frames beside it tell whether it is one.
+// ends in it: the frames beside it or the sync tell whether it is one.
 constexpr double kLeastMoveOfTolerance = 3;
+// A move that stands out of the fit's noise by fewer standard errors than
+// this shows nothing, whatever else may confirm it.
+constexpr double kLeastSeenStandardErrors = 2;
+// A knee whose fit leaves more squares than the best one's by no more than
+// this many times the best fit's residual variance fits within the wedges'
+// noise: at 12 dB a sink over a frame's last 24 lines fits a knee 60 lines
+// early, shallower, about as well.
+constexpr double kKneeNoiseVariances = 2;
 // A smaller move than this part of the tolerance at white bends the grey
 // scale by less than half a kelvin: the frame is at one level whatever the
 // frames beside it do. A frame read against itself (the reference) fits a
@@ -131,13 +139,17 @@ std::vector<FrameLevel> MoveShapes(int kneeStep, std::initializer_list<bool> cli
     return shapes;
 }
 
-// Of the shapes given, the move that fits the wedges in use best; false
-// where none can be fitted.
-bool FitBestMove(const FrameWedges& frame, const FrameWedges& reference, const std::array<bool, 16>& use,
-                 const std::vector<FrameLevel>& shapes, FrameLevel& best, double& slopeError)
+// Each of the shapes given that moves over enough of the wedges in use,
+// fitted to them, with the squares it leaves.
+struct ShapeFit {
+    FrameLevel level;
+    double squares = 0;
+};
+std::vector<ShapeFit> FitShapes(const FrameWedges& frame, const FrameWedges& reference,
+                                const std::array<bool, 16>& use, const WedgeSums& sums,
+                                const std::vector<FrameLevel>& shapes)
 {
-    const WedgeSums sums = SumsOf(frame, reference, use);
-    double leastSquares = HUGE_VAL;
+    std::vector<ShapeFit> fits;
     for (FrameLevel level : shapes) {
         int moving = 0;
         for (std::size_t m = 0; m < kLevelWedges; ++m)
@@ -145,13 +157,51 @@ bool FitBestMove(const FrameWedges& frame, const FrameWedges& reference, const s
         if (moving < kLeastMovingWedges * kWedgeLines)
             continue;
         double squares = 0;
-        if (FitMove(frame, reference, use, sums, level, squares) && squares < leastSquares) {
-            leastSquares = squares;
-            best = level;
+        if (FitMove(frame, reference, use, sums, level, squares))
+            fits.push_back({level, squares});
+    }
+    return fits;
+}
+
+// Of the shapes given, the move that fits the wedges in use best; false
+// where none can be fitted.
+bool FitBestMove(const FrameWedges& frame, const FrameWedges& reference, const std::array<bool, 16>& use,
+                 const std::vector<FrameLevel>& shapes, FrameLevel& best, double& slopeError)
+{
+    const WedgeSums sums = SumsOf(frame, reference, use);
+    const std::vector<ShapeFit> fits = FitShapes(frame, reference, use, sums, shapes);
+    if (fits.empty())
+        return false;
+    best = std::min_element(fits.begin(), fits.end(), [](const ShapeFit& a, const ShapeFit& b) {
+               return a.squares < b.squares;
+           })->level;
+    double squares = 0;
+    return FitMove(frame, reference, use, sums, best, squares, &slopeError);
+}
+
+// Of the shapes given, the move over the fewest lines whose fit leaves no
+// more squares than the best fit's plus kKneeNoiseVariances times its
+// residual variance; false where none can be fitted.
+bool FitShortestMove(const FrameWedges& frame, const FrameWedges& reference, const std::array<bool, 16>& use,
+                     const std::vector<FrameLevel>& shapes, FrameLevel& shortest)
+{
+    const WedgeSums sums = SumsOf(frame, reference, use);
+    const std::vector<ShapeFit> fits = FitShapes(frame, reference, use, sums, shapes);
+    if (fits.empty() || sums.count <= 3)
+        return false;
+    double least = HUGE_VAL;
+    for (const ShapeFit& fit : fits)
+        least = std::min(least, fit.squares);
+    const double within = least + kKneeNoiseVariances * least / (sums.count - 3);
+    double fewestLines = HUGE_VAL;
+    for (const ShapeFit& fit : fits) {
+        const double movingLines = fit.level.climb ? fit.level.knee : kFrameLines - 1 - fit.level.knee;
+        if (fit.squares <= within && movingLines < fewestLines) {
+            fewestLines = movingLines;
+            shortest = fit.level;
         }
     }
-    double squares = 0;
-    return leastSquares < HUGE_VAL && FitMove(frame, reference, use, sums, best, squares, &slopeError);
+    return true;
 }
 
 }  // namespace
@@ -185,7 +235,7 @@ FrameLevel LevelAgainst(const FrameWedges& frame, const FrameWedges& reference)
 }
 
 FrameLevel LevelAcross(const FrameWedges& frame, const FrameWedges& reference, double lineNoise, double tolerance,
-                       FrameLevel* smallMove)
+                       UntakenMove* untaken)
 {
     const FrameLevel one = LevelAgainst(frame, reference);
     std::array<bool, 16> use;
@@ -204,10 +254,6 @@ FrameLevel LevelAcross(const FrameWedges& frame, const FrameWedges& reference, d
         use[m] = std::fabs(frame[m] - move.Expected(reference, m)) <= far;
     if (!FitBestMove(frame, reference, use, kWedgeKnees, move, slopeError))
         return one;
-    // One level explains the frame where the move across it does not stand
-    // out of the fit's own noise.
-    if (!(std::fabs(move.slope) > kTrendStandardErrors * slopeError))
-        return one;
     // A move to no level at all, or one that moves the floor under the
     // signal (a level scales the signal, not the receiver's noise), is a
     // signal that begins or ends in the frame: its one level is the level
@@ -217,21 +263,24 @@ FrameLevel LevelAcross(const FrameWedges& frame, const FrameWedges& reference, d
     const double first = move.GainAt(0), last = move.GainAt(kFrameLines - 1);
     const double floorMoves = std::min(std::fabs(move.offset - one.offset), std::fabs(move.offset));
     const bool floorHolds = first > 0 && last > 0 && floorMoves <= kFloorMoveOfTolerance * tolerance * one.gain;
-    // Where the level moves, the knee of its shape is found to the line.
-    auto toTheLine = [&] {
-        static const std::vector<FrameLevel> kClimbsToTheLine = MoveShapes(1, {true});
-        static const std::vector<FrameLevel> kSinksToTheLine = MoveShapes(1, {false});
-        FrameLevel found;
-        return FitBestMove(frame, reference, use, move.climb ? kClimbsToTheLine : kSinksToTheLine, found, slopeError)
-                   ? found
-                   : move;
-    };
-    // A move that stays small at white is the frame's one level, unless
-    // it carries on the move of the frame beside it: the caller is told of it.
+    // One level explains the frame where the move across it does not stand
+    // out of the fit's own noise, or stays small at white; the caller is
+    // told of a move the frames beside it or the sync may confirm.
+    const double standardErrors = std::fabs(move.slope) / slopeError;
     const double moveAtWhite = std::fabs(first - last) * (reference[7] - reference[8]);
-    if (!(moveAtWhite > kLeastMoveOfTolerance * tolerance * std::fabs(move.gain))) {
-        if (smallMove && floorHolds && moveAtWhite > kLeastSmallMoveOfTolerance * tolerance * std::fabs(move.gain))
-            *smallMove = toTheLine();
+    const bool standsOut = standardErrors > kTrendStandardErrors;
+    // Where the level moves, the knee of its shape is found to the line.
+    static const std::vector<FrameLevel> kClimbsToTheLine = MoveShapes(1, {true});
+    static const std::vector<FrameLevel> kSinksToTheLine = MoveShapes(1, {false});
+    const std::vector<FrameLevel>& toTheLine = move.climb ? kClimbsToTheLine : kSinksToTheLine;
+    if (!standsOut || !(moveAtWhite > kLeastMoveOfTolerance * tolerance * std::fabs(move.gain))) {
+        const bool seen = floorHolds && standardErrors >= kLeastSeenStandardErrors &&
+                          moveAtWhite > kLeastSmallMoveOfTolerance * tolerance * std::fabs(move.gain);
+        if (untaken && seen) {
+            if (!FitShortestMove(frame, reference, use, toTheLine, untaken->level))
+                untaken->level = move;
+            untaken->standsOut = standsOut;
+        }
         return one;
     }
     if (!floorHolds) {
@@ -239,7 +288,8 @@ FrameLevel LevelAcross(const FrameWedges& frame, const FrameWedges& reference, d
         edge.signalEdge = true;
         return edge;
     }
-    return toTheLine();
+    FrameLevel found;
+    return FitBestMove(frame, reference, use, toTheLine, found, slopeError) ? found : move;
 }
 
 }  // namespace apt

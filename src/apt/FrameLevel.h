@@ -78,14 +78,25 @@ struct FrameLevel {
 // bend it.
 FrameLevel LevelAgainst(const FrameWedges& frame, const FrameWedges& reference);
 
+// A move across a frame that its wedges show but do not tell from one level
+// on their own: too small at white, or standing out of the fit's noise by
+// too few standard errors. Its knee is the nearest to the frame's moving end
+// that fits within the wedges' noise: of the moves they cannot tell apart,
+// the one that leaves the most lines at the level it holds. standsOut where
+// it stands out of that noise as a move taken on the wedges alone must.
+struct UntakenMove {
+    FrameLevel level;  // slope 0 where the wedges show no such move
+    bool standsOut = false;
+};
+
 // The level of a frame that reads as a grey scale: its one level where that
 // explains its wedges within tolerance, a level that moves across the frame
 // where only that does. The tolerance is on the reference's scale and
 // scales with the frame's gain; lineNoise is the standard deviation of the
-// frame's line means about their wedges. Where the level moves too little
-// for its own wedges to tell it from one level, but stands out of the fit's
-// noise, the one level is returned and that move given in smallMove.
+// frame's line means about their wedges. Where the one level is returned
+// but the wedges show a move the frames beside it or the sync may confirm,
+// that move is given in untaken.
 FrameLevel LevelAcross(const FrameWedges& frame, const FrameWedges& reference, double lineNoise, double tolerance,
-                       FrameLevel* smallMove = nullptr);
+                       UntakenMove* untaken = nullptr);
 
 }  // namespace apt

@@ -44,6 +44,11 @@ SyncTrend SyncTrendOver(const std::vector<const double*>& lines)
             ys.push_back(SyncSwing(lines[i]));
         }
     }
+    return TrendThrough(xs, ys, double(lines.size()) - 1);
+}
+
+SyncTrend TrendThrough(const std::vector<double>& xs, const std::vector<double>& ys, double span)
+{
     SyncTrend trend;
     const double n = double(xs.size());
     if (n < 3)
@@ -66,9 +71,9 @@ SyncTrend SyncTrendOver(const std::vector<const double*>& lines)
         const double residual = ys[i] - meanY - slope * (xs[i] - meanX);
         squares += residual * residual;
     }
-    const double span = double(lines.size() - 1) / meanY;
-    trend.move = slope * span;
-    trend.standardError = std::sqrt(squares / (n - 2) / sxx) * span;
+    const double scale = span / meanY;
+    trend.move = slope * scale;
+    trend.standardError = std::sqrt(squares / (n - 2) / sxx) * scale;
     return trend;
 }
 
@@ -81,6 +86,7 @@ FramesSync SyncOverFrames(const std::vector<const double*>& passLines, int phase
         for (std::size_t i = 0; i < frameLines.size(); ++i)
             frameLines[i] = first + i < passLines.size() ? passLines[first + i] : nullptr;
         const SyncTrend trend = SyncTrendOver(frameLines);
+        sync.trends.push_back(trend);
         sync.holds.push_back(std::fabs(trend.move) < kSyncHoldsPart);
         sync.moves.push_back(std::fabs(trend.move) > kSyncHoldsPart &&
                              std::fabs(trend.move) > kSyncMoveStandardErrors * trend.standardError);

@@ -21,11 +21,17 @@ struct SyncTrend {
 };
 SyncTrend SyncTrendOver(const std::vector<const double*>& lines);
 
+// The least-squares line through values ys at lines xs: its move over span
+// lines as a part of the values' mean, and that move's standard error.
+SyncTrend TrendThrough(const std::vector<double>& xs, const std::vector<double>& ys, double span);
+
 // What the sync tells of the receiver's level over each of `frames` frames
 // of 128 lines, the first at line phase of the pass's lines (a missing line
-// is null): whether it holds, and whether it moves.
+// is null): whether it holds, whether it moves, and its trend. Empty where
+// nothing is known of the sync.
 struct FramesSync {
     std::vector<bool> holds, moves;
+    std::vector<SyncTrend> trends;
 };
 FramesSync SyncOverFrames(const std::vector<const double*>& passLines, int phase, std::size_t frames);
 

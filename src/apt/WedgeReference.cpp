@@ -33,6 +33,12 @@ constexpr double kStepPart = 0.03;
 // A move runs on into the frame beside it only where it holds over fewer
 // lines than two wedges at that side: its knee is found no closer.
 constexpr double kLeastStopLines = 2 * kWedgeLines;
+// The sync confirms a move where its trend over the frame lies within this
+// many of its standard errors of the trend of the wedges' move, or within
+// this part of its own size: the sync's straight line and the move's knee
+// read one climb a little apart.
+constexpr double kSyncAgreesStandardErrors = 3;
+constexpr double kSyncAgreesPart = 0.5;
 
 // The wedges as the frames that read as a grey scale read them together:
 // each wedge's median over them, at one level, that of the median of them
@@ -160,14 +166,15 @@ void HoldShortStepsAtOneLevel(std::vector<FrameLevel>& levels, const std::vector
 // the level it reaches: within kStepPart, or the small move's own size (the
 // fit of a steep climb's end is a few per cent off). The noise of a frame
 // at one level gives no such join.
-void CarryOnMovesBeside(std::vector<FrameLevel>& levels, const std::vector<FrameLevel>& smallMoves,
+void CarryOnMovesBeside(std::vector<FrameLevel>& levels, const std::vector<UntakenMove>& untaken,
                         const std::vector<bool>& telemetry, std::size_t wholeFrames)
 {
     const std::vector<FrameLevel> fitted = levels;
     const auto whole = std::ptrdiff_t(std::min(wholeFrames, levels.size()));
     for (std::ptrdiff_t f = 0; f < whole; ++f) {
-        const FrameLevel& small = smallMoves[std::size_t(f)];
-        if (!telemetry[std::size_t(f)] || !fitted[std::size_t(f)].AtOneLevel() || small.slope == 0)
+        const FrameLevel& small = untaken[std::size_t(f)].level;
+        if (!telemetry[std::size_t(f)] || !fitted[std::size_t(f)].AtOneLevel() || small.slope == 0 ||
+            !untaken[std::size_t(f)].standsOut)
             continue;
         const std::ptrdiff_t beside = small.climb ? f - 1 : f + 1;
         if (beside < 0 || beside >= whole || !telemetry[std::size_t(beside)])
@@ -184,12 +191,44 @@ void CarryOnMovesBeside(std::vector<FrameLevel>& levels, const std::vector<Frame
     }
 }
 
+// A move that the frame's wedges show but do not tell from one level is a
+// move where the frame's sync moves too, the same way and by about as much
+// over the frame: the last per cent or two of a climb ending in the pass's
+// first frame, which has no frame before it to carry on, or a climb or sink
+// whose wedges the noise of a weak signal leaves just short of standing out.
+// A level that rides over the whole pass bends the vote it is measured
+// against: a move against it that points the other way from the sync's is
+// none.
+void TakeMovesTheSyncShows(std::vector<FrameLevel>& levels, const std::vector<UntakenMove>& untaken,
+                           const std::vector<bool>& telemetry, std::size_t wholeFrames, const FramesSync& sync)
+{
+    std::vector<double> lines(kFrameLines), gains(kFrameLines);
+    const std::size_t told = std::min({wholeFrames, levels.size(), sync.moves.size(), sync.trends.size()});
+    for (std::size_t f = 0; f < told; ++f) {
+        const FrameLevel& move = untaken[f].level;
+        if (!telemetry[f] || !levels[f].AtOneLevel() || move.slope == 0 || !sync.moves[f])
+            continue;
+        for (int line = 0; line < kFrameLines; ++line) {
+            lines[std::size_t(line)] = line;
+            gains[std::size_t(line)] = move.GainAt(line);
+        }
+        const double wedges = TrendThrough(lines, gains, kFrameLines - 1).move;
+        const SyncTrend& swing = sync.trends[f];
+        const bool agree = (wedges > 0) == (swing.move > 0) &&
+                           std::fabs(wedges - swing.move) <= std::max(kSyncAgreesStandardErrors * swing.standardError,
+                                                                      kSyncAgreesPart * std::fabs(swing.move));
+        if (agree)
+            levels[f] = move;
+    }
+}
+
 }  // namespace
 
 SettledFrames SettleOnReference(std::vector<FrameWedges>& frames, const std::vector<double>& lineNoise,
-                                std::size_t wholeFrames, int fallback, const std::vector<bool>& syncHolds,
-                                const std::vector<bool>& syncMoves)
+                                std::size_t wholeFrames, int fallback, const FramesSync& sync)
 {
+    const std::vector<bool>& syncHolds = sync.holds;
+    const std::vector<bool>& syncMoves = sync.moves;
     SettledFrames settled;
     std::vector<bool>& telemetry = settled.telemetry;
     telemetry.assign(frames.size(), false);
@@ -226,13 +265,14 @@ SettledFrames SettleOnReference(std::vector<FrameWedges>& frames, const std::vec
     auto levelEach = [&] {
         toleranceAtReference = kWedgeTolerance / 255 * (reference[7] - reference[8]);
         levels.assign(frames.size(), FrameLevel{});
-        std::vector<FrameLevel> smallMoves(frames.size());
+        std::vector<UntakenMove> untaken(frames.size());
         for (std::size_t f = 0; f < wholeFrames && f < frames.size(); ++f)
             if (telemetry[f])
-                levels[f] = LevelAcross(frames[f], reference, lineNoise[f], toleranceAtReference, &smallMoves[f]);
+                levels[f] = LevelAcross(frames[f], reference, lineNoise[f], toleranceAtReference, &untaken[f]);
         if (!syncHolds.empty())
             HoldShortStepsAtOneLevel(levels, frames, reference, telemetry, wholeFrames, syncHolds);
-        CarryOnMovesBeside(levels, smallMoves, telemetry, wholeFrames);
+        CarryOnMovesBeside(levels, untaken, telemetry, wholeFrames);
+        TakeMovesTheSyncShows(levels, untaken, telemetry, wholeFrames, sync);
     };
     levelEach();
     auto levelAgainstFrame = [&](std::ptrdiff_t f) {
@@ -356,7 +396,7 @@ void TAPT::FlattenWedges(int col, int start)
     // sync tells of each frame's level: flattened to a vote that frames
     // moving beside it bent, a frame with full signal would lose its white.
     const FramesSync sync = SyncOverFrames(PassLines(), phase, frames.size());
-    SettleOnReference(frames, noise, whole, (start - phase) / kFrameLines, sync.holds, sync.moves);
+    SettleOnReference(frames, noise, whole, (start - phase) / kFrameLines, sync);
     for (std::size_t f = 0; f < frames.size(); ++f) {
         const int p = phase + kFrameLines * int(f);
         for (int q = 0; q < 16 && p + kWedgeLines * q < Lines; ++q)

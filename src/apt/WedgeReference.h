@@ -2,6 +2,7 @@
 // The reference the frames of a pass are held to, and each frame's level
 // against it.
 #include "apt/FrameLevel.h"
+#include "apt/SyncLevel.h"
 #include "apt/TelemetryFrame.h"
 
 #include <cstddef>
@@ -39,16 +40,17 @@ struct SettledFrames {
 // recorder judges a pass before its image is built). Where no frame reads at
 // one level against the vote (a short pass whose level climbs and sinks over
 // most of it bends the vote itself), the frames whose lines' sync shows the
-// receiver's level holding (syncHolds, where given) vote it again; a frame
-// whose sync shows its level moving (syncMoves) is never taken as
+// receiver's level holding (sync.holds, where given) vote it again; a frame
+// whose sync shows its level moving (sync.moves) is never taken as
 // one at one level, and one frame alone at one level among moving ones,
 // its sync holding, is the reference. A short move over a frame whose sync
 // holds, stepping away from the level of the frame beside it, is the noise
 // of the few wedges it spans, and the frame is at one level. A move too
 // small for a frame's own wedges to tell from one level is a move where it
-// carries on the move of the frame beside it.
+// carries on the move of the frame beside it, and one they show but cannot
+// tell from one level is a move where the frame's sync (sync.trends) moves
+// the same way by about as much.
 SettledFrames SettleOnReference(std::vector<FrameWedges>& frames, const std::vector<double>& lineNoise,
-                                std::size_t wholeFrames, int fallback, const std::vector<bool>& syncHolds = {},
-                                const std::vector<bool>& syncMoves = {});
+                                std::size_t wholeFrames, int fallback, const FramesSync& sync = {});
 
 }  // namespace apt

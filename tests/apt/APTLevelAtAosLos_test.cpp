@@ -22,6 +22,7 @@ struct RampCase {
     double snr = 30;  // dB
     bool sinksAtLos = true;  // or only climbs at AOS
     double withinKelvin = 3;  // of the scene sent, every row with full signal
+    double climbRowsKelvin = 0;  // where above 0, the mean of the rows before the first frame
 };
 
 void PrintTo(const RampCase& c, std::ostream* out) { *out << c.name; }
@@ -78,6 +79,14 @@ aptgen::PassSpec RampedPass(const RampCase& c)
 // first frame at line 48, the climb's last 5 % lie in the first 64 lines of
 // the second frame: read at one level, its grey scale would bend every row
 // beside it by up to 2.5 K, at 30 dB where a row is read within a few tenths.
+// From 0.8 over 70 s on 1000 lines with the first frame at line 96, the
+// climb's last 5 % lie in the first frame, which has no frame before it to
+// carry on: only its sync tells the move, and read at one level it would
+// read the climb's rows before it 10 K warm and bend the rows after it by
+// 2.4 K. From 0.3 under hiss over 60 s at 12 dB with the first frame at
+// line 104, the first frame's climb stands out of its wedges' noise by just
+// under four standard errors: read at one level, the climb before it reads
+// 27 K warm.
 const RampCase kCases[] = {
     {"From0_3UnderHissOffset2", 0.3, 0.3, 2},
     {"From0_3UnderHissOffset37", 0.3, 0.3, 37},
@@ -102,6 +111,8 @@ const RampCase kCases[] = {
     {"ShortFrom0_8Over120sOffset64At20dB", 0.8, 0, 64, 120, 640, 20},
     {"ShortFrom0_8Over90sOffset0", 0.8, 0, 0, 90, 520},
     {"From0_8Over120sOffset48Within1K", 0.8, 0, 48, 120, 900, 30, true, 1.0},
+    {"From0_8Over70sOffset96At25dBWithin1_5K", 0.8, 0, 96, 70, 1000, 25, true, 1.5, 3},
+    {"From0_3UnderHissOffset104At12dB", 0.3, 0.3, 104, 60, 900, 12, true, 6, 5},
 };
 
 class APTLevelAtAosLos : public testing::TestWithParam<RampCase> {};
@@ -125,6 +136,10 @@ TEST_P(APTLevelAtAosLos, EveryRowWithFullSignalKeepsItsTemperatures)
     const int rampLines = int(2 * c.rampSeconds);
     for (int row = rampLines + 10; row < lines - (c.sinksAtLos ? rampLines : 0) - 10; ++row)
         ASSERT_NEAR(apttest::MeanTemperatureError(apt, row, row + 1), 0.0, c.withinKelvin) << "row " << row;
+    // The climb's rows before the first frame carry on the first frame's move.
+    if (c.climbRowsKelvin > 0) {
+        EXPECT_NEAR(apttest::MeanTemperatureError(apt, 10, c.frameOffset), 0.0, c.climbRowsKelvin);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, APTLevelAtAosLos, testing::ValuesIn(kCases),

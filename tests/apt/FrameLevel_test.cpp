@@ -75,13 +75,47 @@ double ClimbAndSinkLevel(double from, int rampLines, int lines, int line)
     return fromEnd < rampLines ? from + (1 - from) * (fromEnd + 0.5) / rampLines : 1.0;
 }
 
-// Those frames settled on their reference.
+// The trend of the level over the frame starting at line first, as the
+// sync's straight line through its swings reads it, to a standard error.
 template <class LevelAt>
-apt::SettledFrames SettledPass(LevelAt levelAt, int lines, int phase, std::mt19937& random)
+apt::SyncTrend SyncTrendOfFrame(LevelAt levelAt, int first, double standardError, std::mt19937& random)
+{
+    std::vector<double> lines, levels;
+    for (int line = first; line < first + apt::kFrameLines; ++line) {
+        lines.push_back(line - first);
+        levels.push_back(levelAt(line));
+    }
+    apt::SyncTrend trend = apt::TrendThrough(lines, levels, apt::kFrameLines - 1);
+    trend.move += std::normal_distribution<double>(0, standardError)(random);
+    trend.standardError = standardError;
+    return trend;
+}
+
+// What the sync tells of each frame of a pass of `lines` lines, the first
+// at line phase, read to that standard error: a trend under 3 % holds the
+// level, one over it and over three standard errors moves it.
+template <class LevelAt>
+apt::FramesSync SyncOfPass(LevelAt levelAt, int lines, int phase, double standardError, std::mt19937& random)
+{
+    apt::FramesSync sync;
+    for (int first = phase; first < lines - apt::kFrameLines; first += apt::kFrameLines) {
+        const apt::SyncTrend trend = SyncTrendOfFrame(levelAt, first, standardError, random);
+        sync.trends.push_back(trend);
+        sync.holds.push_back(std::fabs(trend.move) < 0.03);
+        sync.moves.push_back(std::fabs(trend.move) > 0.03 && std::fabs(trend.move) > 3 * standardError);
+    }
+    return sync;
+}
+
+// Those frames settled on their reference, with what the sync tells where
+// given.
+template <class LevelAt>
+apt::SettledFrames SettledPass(LevelAt levelAt, int lines, int phase, std::mt19937& random,
+                               const apt::FramesSync& sync = {})
 {
     std::vector<FrameWedges> frames = PassWedges(levelAt, lines, phase, random);
     const std::vector<double> lineNoise(frames.size(), kLineNoise);
-    return apt::SettleOnReference(frames, lineNoise, frames.size(), -1);
+    return apt::SettleOnReference(frames, lineNoise, frames.size(), -1, sync);
 }
 
 }  // namespace
@@ -231,36 +265,45 @@ TEST(FrameLevel, AFrameReadAtOneLevelHasItsGreyScaleReadAtOneLevel)
     // by no more than 3 %, unless it moves over fewer than three wedges'
     // lines of those that tell its level, which the fit hardly tells from
     // damaged wedges. The pass's first and last frames have no frame beside
-    // them to tell a small move from the noise of their wedges: left out.
+    // them to tell a small move from the noise of their wedges: only the
+    // sync tells it them, where it is read and shows them moving. The
+    // wedges read alike with the sync and without.
     constexpr int kLines = 900;
     constexpr double kLeastMove = 0.03;
-    std::mt19937 random(11);
-    for (const double from : {0.0, 0.3, 0.6, 0.8}) {
-        for (int seconds = 30; seconds <= 120; seconds += 5) {
-            const int rampLines = 2 * seconds;
-            auto levelAt = [&](int line) { return ClimbAndSinkLevel(from, rampLines, kLines, line); };
-            for (int phase = 0; phase < apt::kFrameLines; phase += apt::kFrameLines / 8) {
-                const apt::SettledFrames settled = SettledPass(levelAt, kLines, phase, random);
-                ASSERT_TRUE(settled.hasReference);
-                for (std::size_t f = 1; f + 1 < settled.levels.size(); ++f) {
-                    if (!settled.greyScale[f] || !settled.levels[f].AtOneLevel())
-                        continue;
-                    // The lines of wedges 1..15, which tell the level, and
-                    // of the grey scale, wedges 1..9, which the cubic fits.
-                    const int first = phase + apt::kFrameLines * int(f);
-                    int movingLines = 0;
-                    for (int line = first; line < first + 15 * apt::kWedgeLines; ++line)
-                        movingLines += levelAt(line) < 1.0;
-                    if (movingLines < 3 * apt::kWedgeLines)
-                        continue;
-                    double lowest = 1, highest = 0;
-                    for (int line = first; line < first + 9 * apt::kWedgeLines; ++line) {
-                        lowest = std::min(lowest, levelAt(line));
-                        highest = std::max(highest, levelAt(line));
+    for (const double syncError : {0.0, 0.005}) {
+        std::mt19937 random(11), syncRandom(12);
+        for (const double from : {0.0, 0.3, 0.6, 0.8}) {
+            for (int seconds = 30; seconds <= 120; seconds += 5) {
+                const int rampLines = 2 * seconds;
+                auto levelAt = [&](int line) { return ClimbAndSinkLevel(from, rampLines, kLines, line); };
+                for (int phase = 0; phase < apt::kFrameLines; phase += apt::kFrameLines / 8) {
+                    const apt::FramesSync sync =
+                        syncError > 0 ? SyncOfPass(levelAt, kLines, phase, syncError, syncRandom) : apt::FramesSync{};
+                    const apt::SettledFrames settled = SettledPass(levelAt, kLines, phase, random, sync);
+                    ASSERT_TRUE(settled.hasReference);
+                    for (std::size_t f = 0; f < settled.levels.size(); ++f) {
+                        const bool passEnd = f == 0 || f + 1 == settled.levels.size();
+                        if (!settled.greyScale[f] || !settled.levels[f].AtOneLevel() ||
+                            (passEnd && (sync.moves.empty() || !sync.moves[f])))
+                            continue;
+                        // The lines of wedges 1..15, which tell the level, and
+                        // of the grey scale, wedges 1..9, which the cubic fits.
+                        const int first = phase + apt::kFrameLines * int(f);
+                        int movingLines = 0;
+                        for (int line = first; line < first + 15 * apt::kWedgeLines; ++line)
+                            movingLines += levelAt(line) < 1.0;
+                        if (movingLines < 3 * apt::kWedgeLines)
+                            continue;
+                        double lowest = 1, highest = 0;
+                        for (int line = first; line < first + 9 * apt::kWedgeLines; ++line) {
+                            lowest = std::min(lowest, levelAt(line));
+                            highest = std::max(highest, levelAt(line));
+                        }
+                        EXPECT_LE(highest - lowest, kLeastMove * highest)
+                            << (syncError > 0 ? "with the sync, " : "") << "climb from " << from << " over "
+                            << seconds << " s, frames at " << phase << ", frame " << f << " moves over "
+                            << movingLines << " lines";
                     }
-                    EXPECT_LE(highest - lowest, kLeastMove * highest)
-                        << "climb from " << from << " over " << seconds << " s, frames at " << phase << ", frame " << f
-                        << " moves over " << movingLines << " lines";
                 }
             }
         }
@@ -327,8 +370,11 @@ TEST(FrameLevel, AShortMoveThatStepsAwayFromTheLevelBesideItIsTheNoiseOfItsWedge
     std::mt19937 random(29);
     std::vector<FrameWedges> frames = PassWedges(wedgesReadAt, 900, 0, random);
     const std::vector<double> lineNoise(frames.size(), kLineNoise);
-    const std::vector<bool> holds(frames.size(), true), moves(frames.size(), false);
-    const apt::SettledFrames settled = apt::SettleOnReference(frames, lineNoise, frames.size(), -1, holds, moves);
+    apt::FramesSync sync;
+    sync.holds.assign(frames.size(), true);
+    sync.moves.assign(frames.size(), false);
+    sync.trends.assign(frames.size(), apt::SyncTrend{0, 0.005});
+    const apt::SettledFrames settled = apt::SettleOnReference(frames, lineNoise, frames.size(), -1, sync);
     ASSERT_TRUE(settled.hasReference);
     EXPECT_EQ(settled.levels[3].slope, 0);
     const double fullGain = settled.levels[5].gain;
@@ -353,9 +399,10 @@ TEST(FrameLevel, EveryLineWithFullSignalIsReadAtTheFullLevelWhereverTheLevelClim
     // move by the noise of its wedges must not carry that move on past the
     // pass's end.
     constexpr double kNoise = 1.0;
+    constexpr double kSyncError = 0.01;
     constexpr double kWithin = 0.03;
     enum class Ends { Aos, Los, Both };
-    std::mt19937 random(5);
+    std::mt19937 random(5), syncRandom(6);
     for (const Ends ends : {Ends::Aos, Ends::Los, Ends::Both}) {
         for (const int lines : {520, 640, 768, 900}) {
             for (const double from : {0.6, 0.7, 0.8, 0.9}) {
@@ -368,13 +415,15 @@ TEST(FrameLevel, EveryLineWithFullSignalIsReadAtTheFullLevelWhereverTheLevelClim
                     };
                     for (int phase = 0; phase < apt::kFrameLines; phase += apt::kFrameLines / 16) {
                         std::vector<FrameWedges> frames = PassWedges(levelAt, lines, phase, random, kNoise);
-                        std::vector<bool> holds, moves, full;
+                        apt::FramesSync sync;
+                        std::vector<bool> full;
                         for (std::size_t f = 0; f < frames.size(); ++f) {
                             const int first = phase + apt::kFrameLines * int(f);
                             const double a = levelAt(first), b = levelAt(first + apt::kFrameLines - 1);
                             const double move = std::fabs(b - a) / ((a + b) / 2);
-                            holds.push_back(move < 0.03);
-                            moves.push_back(move > 0.03);
+                            sync.holds.push_back(move < 0.03);
+                            sync.moves.push_back(move > 0.03);
+                            sync.trends.push_back(SyncTrendOfFrame(levelAt, first, kSyncError, syncRandom));
                             full.push_back(a == 1.0 && b == 1.0);
                         }
                         const auto fullFrame = std::find(full.begin(), full.end(), true);
@@ -382,7 +431,7 @@ TEST(FrameLevel, EveryLineWithFullSignalIsReadAtTheFullLevelWhereverTheLevelClim
                             continue;  // no frame with full signal to tell its level
                         const std::vector<double> lineNoise(frames.size(), kNoise);
                         const apt::SettledFrames settled =
-                            apt::SettleOnReference(frames, lineNoise, frames.size(), -1, holds, moves);
+                            apt::SettleOnReference(frames, lineNoise, frames.size(), -1, sync);
                         ASSERT_TRUE(settled.hasReference);
                         const double fullGain = settled.levels[std::size_t(fullFrame - full.begin())].gain;
                         for (int line = 0; line < lines; ++line) {
