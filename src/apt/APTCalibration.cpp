@@ -19,6 +19,9 @@ using namespace apt;
 
 namespace {
 
+// Over a recording's first lines the demodulator settles, and its last
+// lines stop short: their sync swings do not follow the receiver's level.
+constexpr int kSettlingLines = 32;
 // A line of the space view that calibrates darker than this grey sees no space.
 constexpr double kLeastSpaceGrey = 50;
 // The wedges the thermal calibration reads: the four PRTs and the back-scan.
@@ -190,11 +193,24 @@ int TAPT::CalibrateChannel(int imageCol, bool identifyOnly)
     for (int q = 0; q < frames; ++q)
         measured[q] = fitted[q] && settled.greyScale[q];
     const std::vector<FrameLevel> levels = settled.hasReference ? settled.levels : std::vector<FrameLevel>(raws.size());
+    // The lines before the first frame and after the last, where the sync
+    // shows the level climbing to it or sinking from it; the level the
+    // frame's first (last) half holds tells where that stops. The sync of
+    // the recording's first and last lines moves as the demodulator settles
+    // and stops: it tells nothing.
+    EndRamps ends;
+    if (settled.hasReference) {
+        const auto phase = std::size_t(FramePhase), afterLast = std::size_t(FramePhase + kFrameLines * frames);
+        const auto half = std::size_t(kFrameLines / 2), settling = std::size_t(kSettlingLines);
+        ends.before = SyncRampOver(PassLines(), std::min(settling, phase), phase, phase + half, true);
+        ends.after = SyncRampOver(PassLines(), afterLast - half, afterLast,
+                                  std::max(std::size_t(Lines) - settling, afterLast), false);
+    }
     for (int i = 0; i < Lines; ++i) {
         double* values = LineStore[i].get();
         if (!values)
             continue;
-        const LineCalibration how = CalibrationOfLine(i, FramePhase, levels, measured);
+        const LineCalibration how = CalibrationOfLine(i, FramePhase, levels, measured, ends);
         // A line at a level of its own is read on each frame's cubic as it
         // would read at that frame's level.
         auto onFrame = [&](int q, double v) {

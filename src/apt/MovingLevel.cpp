@@ -131,7 +131,7 @@ int MeasuredBesidePassEnd(int own, const std::vector<bool>& measured)
 }  // namespace
 
 LineCalibration CalibrationOfLine(int line, int framePhase, const std::vector<FrameLevel>& levels,
-                                  const std::vector<bool>& measured)
+                                  const std::vector<bool>& measured, const EndRamps& ends)
 {
     const int frames = int(levels.size());
     const LineCalibration blend = Blend(line, framePhase, frames);
@@ -148,6 +148,17 @@ LineCalibration CalibrationOfLine(int line, int framePhase, const std::vector<Fr
         return blend;
     }
     const FrameLevel& level = levels[own];
+    const bool beforeFirst = fromPhase < 0, afterLast = fromPhase >= kFrameLines * frames;
+    const EndRamp* ramp = beforeFirst ? &ends.before : afterLast ? &ends.after : nullptr;
+    if (ramp && ramp->moves && level.AtOneLevel()) {
+        // The level climbs to the first frame (sinks from the last) over
+        // lines whose wedges no frame reads: their sync tells it.
+        LineCalibration how = Alone(own);
+        how.atLevel = true;
+        how.offset = level.offset;
+        how.gain = Clamp(level.gain * ramp->At(line), kLeastReadGain * level.gain, level.gain);
+        return how;
+    }
     if (level.slope == 0) {
         // A frame at one level holds its own lines at it: a moving
         // neighbour's cubic does not bend them.

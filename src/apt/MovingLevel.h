@@ -2,6 +2,7 @@
 // How each line is calibrated on its frames' cubics, beside frames whose
 // level moves across them.
 #include "apt/FrameLevel.h"
+#include "apt/SyncLevel.h"
 
 #include <vector>
 
@@ -15,6 +16,11 @@ struct LineCalibration {
     double weightA = 1;
     bool atLevel = false;
     double offset = 0, gain = 1;
+};
+
+// What the sync tells of the lines before the first frame and after the last.
+struct EndRamps {
+    EndRamp before, after;
 };
 
 // At AOS the receiver's level climbs over the first minute of a pass and at
@@ -36,8 +42,10 @@ struct LineCalibration {
 // q's level (a frame in which the signal begins or ends is held at the
 // level of its nearest frame at one level), measured[q] whether it was
 // measured (the frame reads as a grey scale); frame q starts at line
-// framePhase + 128 q.
+// framePhase + 128 q. Lines before the first frame or after the last,
+// where it is at one level and their sync climbs to it (sinks from it), are
+// read at the level their sync gives them (ends; none by default).
 LineCalibration CalibrationOfLine(int line, int framePhase, const std::vector<FrameLevel>& levels,
-                                  const std::vector<bool>& measured);
+                                  const std::vector<bool>& measured, const EndRamps& ends = {});
 
 }  // namespace apt

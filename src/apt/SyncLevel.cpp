@@ -16,6 +16,23 @@ constexpr double kSyncHoldsPart = 0.03;
 // of 9 % over a frame's last 26 lines moves its swing by 5 %, and a vote
 // bent by the frames moving beside it can read that frame at one level.
 constexpr double kSyncMoveStandardErrors = 3;
+// The knees a climb to the first frame or a sink from the last is fitted at
+// lie this many lines apart.
+constexpr double kRampKneeStep = 4;
+// A knee whose fit leaves no more squares than the best one's plus this
+// many times its residual variance fits within the swings' noise.
+constexpr double kRampKneeNoiseVariances = 2;
+// The sync swings are read in runs of this many lines, a wedge's.
+constexpr auto kRampBlockLines = std::size_t(kWedgeLines);
+// A climb or sink over fewer lines than three wedges', or by less than
+// this part of the level, is no move of the receiver's level: a recording
+// clipped at its top, or one whose last lines stop short, moves the swings
+// of a run or two of lines by 3 %.
+constexpr double kLeastRampLines = 24;
+constexpr double kLeastRampPart = 0.06;
+// Nor is one that moves the swing by fewer words than this: a quiet
+// recording's swing of a dozen words steps by one between runs of lines.
+constexpr double kLeastRampSwing = 3;
 
 }  // namespace
 
@@ -92,6 +109,85 @@ FramesSync SyncOverFrames(const std::vector<const double*>& passLines, int phase
                              std::fabs(trend.move) > kSyncMoveStandardErrors * trend.standardError);
     }
     return sync;
+}
+
+EndRamp SyncRampOver(const std::vector<const double*>& passLines, std::size_t first, std::size_t edge,
+                     std::size_t last, bool climbs)
+{
+    // The median swing of each run of kRampBlockLines lines with most of
+    // them stored, at their mean line: a line the demodulator lost or has
+    // not yet settled on (a recording's first) bends no fit.
+    std::vector<double> xs, ys;
+    for (std::size_t block = first; block < last; block += kRampBlockLines) {
+        std::vector<double> swings;
+        double lineSum = 0;
+        for (std::size_t i = block; i < block + kRampBlockLines && i < last && i < passLines.size(); ++i) {
+            if (passLines[i]) {
+                swings.push_back(SyncSwing(passLines[i]));
+                lineSum += double(i);
+            }
+        }
+        if (2 * swings.size() > kRampBlockLines) {
+            xs.push_back(lineSum / double(swings.size()));
+            ys.push_back(Median(swings.data(), swings.data() + swings.size()));
+        }
+    }
+    // Each knee every kRampKneeStep lines over the moving side fitted to the
+    // swings: swing = held + b u, with u how far a line lies from the knee
+    // on the moving side.
+    const double n = double(xs.size());
+    struct KneeFit {
+        double knee, squares, held, b, bError;
+    };
+    std::vector<KneeFit> fits;
+    EndRamp best;
+    best.climb = climbs;
+    const double from = climbs ? double(first) + kLeastRampLines : double(edge) - 1;
+    const double to = climbs ? double(edge) : double(last) - kLeastRampLines;
+    for (double knee = from; knee <= to && n > 3; knee += kRampKneeStep) {
+        EndRamp ramp = best;
+        ramp.knee = knee;
+        ramp.perLine = 1;
+        double meanU = 0, meanY = 0;
+        for (std::size_t i = 0; i < xs.size(); ++i) {
+            meanU += (ramp.At(xs[i]) - 1) / n;
+            meanY += ys[i] / n;
+        }
+        double suu = 0, suy = 0, syy = 0;
+        for (std::size_t i = 0; i < xs.size(); ++i) {
+            const double u = ramp.At(xs[i]) - 1 - meanU;
+            suu += u * u;
+            suy += u * (ys[i] - meanY);
+            syy += (ys[i] - meanY) * (ys[i] - meanY);
+        }
+        if (!(suu > 0))
+            continue;
+        const double squares = std::max(syy - suy * suy / suu, 0.0);
+        const double b = suy / suu;
+        fits.push_back({knee, squares, meanY - b * meanU, b, std::sqrt(squares / (n - 2) / suu)});
+    }
+    if (fits.empty())
+        return EndRamp{};
+    // As on the wedges, of the knees that fit within the swings' noise, the
+    // one that leaves the most lines at the level held.
+    double leastSquares = HUGE_VAL;
+    for (const KneeFit& fit : fits)
+        leastSquares = std::min(leastSquares, fit.squares);
+    const double within = leastSquares + kRampKneeNoiseVariances * leastSquares / (n - 2);
+    const KneeFit* chosen = nullptr;
+    for (const KneeFit& fit : fits)
+        if (fit.squares <= within && (!chosen || (climbs ? fit.knee < chosen->knee : fit.knee > chosen->knee)))
+            chosen = &fit;
+    const double held = chosen->held, b = chosen->b, bError = chosen->bError;
+    best.knee = chosen->knee;
+    if (!(held > 0))
+        return EndRamp{};
+    best.perLine = b / held;
+    // How far the level moves over the lines beyond the frame.
+    const double beyond = climbs ? 1 - best.At(double(first)) : 1 - best.At(double(last) - 1);
+    best.moves = beyond > kLeastRampPart && beyond * held > kLeastRampSwing && (climbs ? b > 0 : b < 0) &&
+                 std::fabs(b) > kSyncMoveStandardErrors * bError;
+    return best;
 }
 
 }  // namespace apt

@@ -1,5 +1,6 @@
 #pragma once
 // The receiver's level over a stretch of lines, read from their sync.
+#include <algorithm>
 #include <cstddef>
 #include <limits>
 #include <vector>
@@ -34,5 +35,28 @@ struct FramesSync {
     std::vector<SyncTrend> trends;
 };
 FramesSync SyncOverFrames(const std::vector<const double*>& passLines, int phase, std::size_t frames);
+
+// The receiver's level over the lines of a pass beyond its whole frames
+// (before the first, after the last), as their sync swings tell it: a climb
+// to the first frame that holds from a knee on, or a sink from the last
+// that starts at one. It moves where the climb (sink) stands out of the
+// swings' noise and moves the level by more than a frame's level is taken
+// to hold over those lines.
+struct EndRamp {
+    bool moves = false;
+    bool climb = true;
+    double knee = 0;     // the line the climb holds from, or the sink starts at
+    double perLine = 0;  // the level's move a line, as a part of the level held
+    // The level at a line as a part of the level held.
+    double At(double line) const
+    {
+        return 1 + perLine * (climb ? std::min(line - knee, 0.0) : std::max(line - knee, 0.0));
+    }
+};
+// The climb over the pass's lines [first, edge) to the level the frame's
+// lines [edge, last) hold; or (climbs false) the sink over [edge, last) from
+// the level of the frame's lines [first, edge).
+EndRamp SyncRampOver(const std::vector<const double*>& passLines, std::size_t first, std::size_t edge,
+                     std::size_t last, bool climbs);
 
 }  // namespace apt

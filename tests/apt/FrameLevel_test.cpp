@@ -480,3 +480,45 @@ TEST(FrameLevel, AFrameTooWeakToReadAtThePassesStartCarriesOnTheMoveBesideIt)
             << "line " << line;
     }
 }
+
+TEST(FrameLevel, TheLinesBeyondTheWholeFramesFollowTheirSyncBesideAFrameAtOneLevel)
+{
+    // Three frames at one level from line 96. The sync climbs over the 96
+    // lines before them from 0.8 of their level, and sinks over the 96
+    // lines after them, from line 480, to 0.5 at line 575.
+    apt::EndRamps ends;
+    ends.before = {true, true, 96, 0.2 / 96};
+    ends.after = {true, false, 479, -0.5 / 96};
+    const std::vector<bool> measured = {true, true, true};
+    struct Case {
+        const char* name;
+        int line;
+        std::vector<FrameLevel> levels;
+        double gain;  // where read at a level of its own, else NaN
+    };
+    FrameLevel signalBegins;
+    signalBegins.signalEdge = true;
+    FrameLevel climb;
+    climb.slope = 0.002;
+    climb.climb = true;
+    climb.knee = 20;
+    const std::vector<FrameLevel> atOneLevel(3);
+    const Case cases[] = {
+        {"a line before the first frame", 0, atOneLevel, 0.8},
+        {"a line after the last frame", 570, atOneLevel, 0.5 + 0.5 * 5 / 96},
+        {"a line of the first frame", 100, atOneLevel, NAN},
+        // A first frame in which the signal begins has no level to follow.
+        {"a line before a frame in which the signal begins", 0, {signalBegins, {}, {}}, NAN},
+        // A first frame that climbs carries its own move on.
+        {"a line before a climbing frame", 0, {climb, {}, {}}, climb.GainAt(0) - climb.slope * 96},
+    };
+    for (const Case& c : cases) {
+        const apt::LineCalibration how = apt::CalibrationOfLine(c.line, 96, c.levels, measured, ends);
+        EXPECT_EQ(how.atLevel, !std::isnan(c.gain)) << c.name;
+        if (how.atLevel) {
+            EXPECT_NEAR(how.gain, c.gain, 0.01) << c.name;
+        }
+    }
+    // Without the sync's ramps they read at the frame's level.
+    EXPECT_FALSE(apt::CalibrationOfLine(0, 96, atOneLevel, measured).atLevel);
+}

@@ -140,3 +140,53 @@ TEST(SyncLevel, TheImageBuildClampsSyncWordsBeyondTheGreyScaleAndRepairsOthers)
     EXPECT_EQ(apt.LineStore[150][2], 0);
     EXPECT_EQ(apt.LineStore[150][1500], 100) << "a video word is repaired from its neighbours";
 }
+
+TEST(SyncLevel, TheLinesBeyondTheWholeFramesMoveOnlyAsTheirSwingClimbsToTheFirstOrSinksFromTheLast)
+{
+    // 96 lines before the first frame and its first 64 lines, or the last
+    // frame's last 64 lines and 96 after it; the frame's level is 1.
+    struct Case {
+        const char* name;
+        double (*levelAt)(int);  // at a line of the 96
+        bool before;              // the first frame, else the last
+        bool moves;
+    };
+    const Case cases[] = {
+        {"a climb from 0.8 to the first frame", [](int i) { return 0.8 + 0.2 * i / 96; }, true, true},
+        {"a climb from 0.7 that holds from line 50", [](int i) { return i < 50 ? 0.7 + 0.3 * i / 50 : 1.0; }, true,
+         true},
+        {"a sink from the last frame to 0.8", [](int i) { return 1.0 - 0.2 * (i + 1) / 96; }, false, true},
+        {"a sink to 0.6 from line 40 after it", [](int i) { return i < 40 ? 1.0 : 1.0 - 0.4 * (i - 39) / 56; }, false,
+         true},
+        {"one level", [](int) { return 1.0; }, true, false},
+        {"a drift of 1 %", [](int i) { return 0.99 + 0.01 * i / 96; }, true, false},
+        // Hiss fading at AOS, its swing falling to the first frame, is no
+        // climb of the signal; nor is a swing rising after the last frame.
+        {"a swing falling to the first frame", [](int i) { return 1.2 - 0.2 * i / 96; }, true, false},
+        {"a swing rising after the last frame", [](int i) { return 1.0 + 0.2 * (i + 1) / 96; }, false, false},
+    };
+    std::mt19937 random(13);
+    for (const Case& c : cases) {
+        for (const double noise : {5.0, 15.0}) {
+            // The pass's lines from line 0: the 96 and the frame's 64 in order.
+            std::vector<Line> lines;
+            for (int i = 0; i < 160; ++i) {
+                const int of96 = c.before ? i : i - 64;
+                lines.push_back(SyncAt(of96 >= 0 && of96 < 96 ? c.levelAt(of96) : 1.0, noise, random));
+            }
+            std::vector<const double*> pass;
+            for (const Line& line : lines)
+                pass.push_back(line.data());
+            const apt::EndRamp ramp = c.before ? apt::SyncRampOver(pass, 0, 96, 160, true)
+                                               : apt::SyncRampOver(pass, 0, 64, 160, false);
+            EXPECT_EQ(ramp.moves, c.moves) << c.name << ", noise " << noise;
+            for (int i = 0; c.moves && i < 96; i += 19)
+                EXPECT_NEAR(ramp.At(c.before ? i : i + 64), c.levelAt(i), 0.03)
+                    << c.name << ", noise " << noise << ", line " << i;
+        }
+    }
+    // Too few lines tell nothing.
+    std::mt19937 few(3);
+    const Line a = SyncAt(0.5, 5, few), b = SyncAt(1.0, 5, few);
+    EXPECT_FALSE(apt::SyncRampOver({a.data(), b.data()}, 0, 1, 2, true).moves);
+}
