@@ -86,7 +86,9 @@ aptgen::PassSpec RampedPass(const RampCase& c)
 // 2.4 K. From 0.3 under hiss over 60 s at 12 dB with the first frame at
 // line 104, the first frame's climb stands out of its wedges' noise by just
 // under four standard errors: read at one level, the climb before it reads
-// 27 K warm.
+// 27 K warm. From 0.8 over 50 s with the first frame at line 112, the climb
+// ends before the first frame: only the sync of the lines before it tells
+// it, and read at the frame's level they read 7 K warm.
 const RampCase kCases[] = {
     {"From0_3UnderHissOffset2", 0.3, 0.3, 2},
     {"From0_3UnderHissOffset37", 0.3, 0.3, 37},
@@ -113,6 +115,7 @@ const RampCase kCases[] = {
     {"From0_8Over120sOffset48Within1K", 0.8, 0, 48, 120, 900, 30, true, 1.0},
     {"From0_8Over70sOffset96At25dBWithin1_5K", 0.8, 0, 96, 70, 1000, 25, true, 1.5, 3},
     {"From0_3UnderHissOffset104At12dB", 0.3, 0.3, 104, 60, 900, 12, true, 6, 5},
+    {"From0_8Over50sOffset112At25dB", 0.8, 0, 112, 50, 1000, 25, true, 3, 2},
 };
 
 class APTLevelAtAosLos : public testing::TestWithParam<RampCase> {};
