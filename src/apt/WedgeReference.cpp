@@ -203,15 +203,15 @@ void TakeMovesTheSyncShows(std::vector<FrameLevel>& levels, const std::vector<Un
                            const std::vector<bool>& telemetry, std::size_t wholeFrames, const FramesSync& sync)
 {
     std::vector<double> lines(kFrameLines), gains(kFrameLines);
+    for (int line = 0; line < kFrameLines; ++line)
+        lines[std::size_t(line)] = line;
     const std::size_t told = std::min({wholeFrames, levels.size(), sync.moves.size(), sync.trends.size()});
     for (std::size_t f = 0; f < told; ++f) {
         const FrameLevel& move = untaken[f].level;
         if (!telemetry[f] || !levels[f].AtOneLevel() || move.slope == 0 || !sync.moves[f])
             continue;
-        for (int line = 0; line < kFrameLines; ++line) {
-            lines[std::size_t(line)] = line;
+        for (int line = 0; line < kFrameLines; ++line)
             gains[std::size_t(line)] = move.GainAt(line);
-        }
         const double wedges = TrendThrough(lines, gains, kFrameLines - 1).move;
         const SyncTrend& swing = sync.trends[f];
         const bool agree = (wedges > 0) == (swing.move > 0) &&
