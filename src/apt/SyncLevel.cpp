@@ -98,12 +98,21 @@ FramesSync SyncOverFrames(const std::vector<const double*>& passLines, int phase
 {
     FramesSync sync;
     std::vector<const double*> frameLines(kFrameLines);
+    std::vector<double> wedge;
     for (std::size_t f = 0; f < frames; ++f) {
         const std::size_t first = std::size_t(phase) + kFrameLines * f;
         for (std::size_t i = 0; i < frameLines.size(); ++i)
             frameLines[i] = first + i < passLines.size() ? passLines[first + i] : nullptr;
         const SyncTrend trend = SyncTrendOver(frameLines);
         sync.trends.push_back(trend);
+        std::array<double, 16>& swings = sync.wedgeSwings.emplace_back();
+        for (std::size_t m = 0; m < swings.size(); ++m) {
+            wedge.clear();
+            for (std::size_t i = kWedgeLines * m; i < kWedgeLines * (m + 1); ++i)
+                if (frameLines[i])
+                    wedge.push_back(SyncSwing(frameLines[i]));
+            swings[m] = wedge.empty() ? 0 : Median(wedge.data(), wedge.data() + wedge.size());
+        }
         sync.holds.push_back(std::fabs(trend.move) < kSyncHoldsPart);
         sync.moves.push_back(std::fabs(trend.move) > kSyncHoldsPart &&
                              std::fabs(trend.move) > kSyncMoveStandardErrors * trend.standardError);

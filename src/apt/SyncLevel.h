@@ -1,6 +1,7 @@
 #pragma once
 // The receiver's level over a stretch of lines, read from their sync.
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <limits>
 #include <vector>
@@ -28,11 +29,13 @@ SyncTrend TrendThrough(const std::vector<double>& xs, const std::vector<double>&
 
 // What the sync tells of the receiver's level over each of `frames` frames
 // of 128 lines, the first at line phase of the pass's lines (a missing line
-// is null): whether it holds, whether it moves, and its trend. Empty where
-// nothing is known of the sync.
+// is null): whether it holds, whether it moves, its trend, and its median
+// swing over each wedge's lines (0 where none of them is stored). Empty
+// where nothing is known of the sync.
 struct FramesSync {
     std::vector<bool> holds, moves;
     std::vector<SyncTrend> trends;
+    std::vector<std::array<double, 16>> wedgeSwings;
 };
 FramesSync SyncOverFrames(const std::vector<const double*>& passLines, int phase, std::size_t frames);
 

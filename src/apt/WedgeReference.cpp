@@ -39,6 +39,9 @@ constexpr double kLeastStopLines = 2 * kWedgeLines;
 // read one climb a little apart.
 constexpr double kSyncAgreesStandardErrors = 3;
 constexpr double kSyncAgreesPart = 0.5;
+// A frame whose sync swing over a wedge falls under this part of its most
+// over another is too far from one level to be flattened to one.
+constexpr double kLeastFlattenedPart = 0.5;
 
 // The wedges as the frames that read as a grey scale read them together:
 // each wedge's median over them, at one level, that of the median of them
@@ -222,6 +225,30 @@ void TakeMovesTheSyncShows(std::vector<FrameLevel>& levels, const std::vector<Un
     }
 }
 
+// Where every frame moves against the vote and no frame's sync holds, the
+// moves bent the vote and no frame can vote instead: the frames vote as
+// each reads at its centre's level, each wedge scaled by its lines' sync
+// swing (the receiver's level scales the whole envelope). A frame whose
+// swing falls under half its most (a signal that begins or ends in it)
+// reads too little there to vote. False with no voter.
+bool VoteFlattenedBySync(const std::vector<FrameWedges>& frames, const std::vector<bool>& telemetry,
+                         std::size_t wholeFrames, const FramesSync& sync, FrameWedges& voted)
+{
+    std::vector<FrameWedges> flattened = frames;
+    std::vector<bool> flat(frames.size(), false);
+    for (std::size_t f = 0; f < std::min({wholeFrames, frames.size(), sync.wedgeSwings.size()}); ++f) {
+        const auto& swings = sync.wedgeSwings[f];
+        const auto [least, most] = std::minmax_element(swings.begin(), swings.end());
+        if (!telemetry[f] || !(*least > 0 && *least >= kLeastFlattenedPart * *most))
+            continue;
+        const double centre = (swings[7] + swings[8]) / 2;
+        for (std::size_t m = 0; m < swings.size(); ++m)
+            flattened[f][m] = frames[f][m] * centre / swings[m];
+        flat[f] = true;
+    }
+    return VoteWedges(flattened, flat, voted, 1);
+}
+
 }  // namespace
 
 SettledFrames SettleOnReference(std::vector<FrameWedges>& frames, const std::vector<double>& lineNoise,
@@ -303,7 +330,8 @@ SettledFrames SettleOnReference(std::vector<FrameWedges>& frames, const std::vec
         // Where every frame moves against the vote, the moves themselves
         // bent it (a short pass whose level climbs and sinks over most of
         // it): the frames whose lines' sync shows the level holding vote
-        // instead, one alone being the reference.
+        // instead, one alone being the reference; where none holds, the
+        // frames read at the levels their sync gives each wedge.
         const bool noneAtOneLevel = std::none_of(atOneLevel.begin(), atOneLevel.end(), [](bool at) { return at; });
         if (noneAtOneLevel && !syncHolds.empty()) {
             for (std::size_t f = 0; f < wholeFrames && f < frames.size(); ++f)
@@ -311,6 +339,9 @@ SettledFrames SettleOnReference(std::vector<FrameWedges>& frames, const std::vec
             const std::ptrdiff_t holding = SoleFrame(atOneLevel);
             if (holding >= 0)
                 levelAgainstFrame(holding);
+            else if (std::none_of(atOneLevel.begin(), atOneLevel.end(), [](bool at) { return at; }) &&
+                     VoteFlattenedBySync(frames, telemetry, wholeFrames, sync, reference))
+                levelEach();
         }
         if (atOneLevel != telemetry && VoteAtOneLevel(frames, atOneLevel, toleranceAtReference, reference))
             levelEach();

@@ -88,7 +88,11 @@ aptgen::PassSpec RampedPass(const RampCase& c)
 // under four standard errors: read at one level, the climb before it reads
 // 27 K warm. From 0.8 over 50 s with the first frame at line 112, the climb
 // ends before the first frame: only the sync of the lines before it tells
-// it, and read at the frame's level they read 7 K warm.
+// it, and read at the frame's level they read 7 K warm. On 520 lines from
+// 0 over 90 s with the first frame at line 0, from 0.6 over 120 s and from
+// 0.3 under hiss over 105 s with it at line 96, every frame moves and none
+// holds: their vote is bent by their moves, and read against it the rows
+// with full signal are 3-7 K off.
 const RampCase kCases[] = {
     {"From0_3UnderHissOffset2", 0.3, 0.3, 2},
     {"From0_3UnderHissOffset37", 0.3, 0.3, 37},
@@ -116,6 +120,9 @@ const RampCase kCases[] = {
     {"From0_8Over70sOffset96At25dBWithin1_5K", 0.8, 0, 96, 70, 1000, 25, true, 1.5, 3},
     {"From0_3UnderHissOffset104At12dB", 0.3, 0.3, 104, 60, 900, 12, true, 6, 5},
     {"From0_8Over50sOffset112At25dB", 0.8, 0, 112, 50, 1000, 25, true, 3, 2},
+    {"ShortFrom0Over90sOffset0At20dB", 0, 0, 0, 90, 520, 20},
+    {"ShortFrom0_6Over120sOffset96", 0.6, 0, 96, 120, 520},
+    {"ShortFrom0_3UnderHissOver105sOffset96", 0.3, 0.3, 96, 105, 520},
 };
 
 class APTLevelAtAosLos : public testing::TestWithParam<RampCase> {};

@@ -522,3 +522,48 @@ TEST(FrameLevel, TheLinesBeyondTheWholeFramesFollowTheirSyncBesideAFrameAtOneLev
     // Without the sync's ramps they read at the frame's level.
     EXPECT_FALSE(apt::CalibrationOfLine(0, 96, atOneLevel, measured).atLevel);
 }
+
+TEST(FrameLevel, WhereEveryFrameMovesTheFramesReadAtTheirSyncsLevelsVoteTheGreyScale)
+{
+    // A short pass whose level climbs over most of its first half and sinks
+    // over most of its second: no frame holds its level, and their moves
+    // bend the vote of them all. The sync's swing over each wedge's lines,
+    // read to 1 %, tells the level each wedge was read at; that 1 % moves
+    // white by two grey levels.
+    constexpr double kSwingError = 0.01;
+    constexpr double kSwingTolerances = 1.5;
+    std::mt19937 random(7), syncRandom(8);
+    std::normal_distribution<double> swingNoise(0, kSwingError);
+    for (const int lines : {520, 640}) {
+        for (const double from : {0.0, 0.3, 0.6}) {
+            for (const int rampLines : {180, 210, 240}) {
+                auto levelAt = [&](int line) { return ClimbAndSinkLevel(from, rampLines, lines, line); };
+                for (int phase = 0; phase < apt::kFrameLines; phase += apt::kFrameLines / 8) {
+                    std::vector<FrameWedges> frames = PassWedges(levelAt, lines, phase, random);
+                    apt::FramesSync sync = SyncOfPass(levelAt, lines, phase, kSwingError, syncRandom);
+                    for (std::size_t f = 0; f < frames.size(); ++f) {
+                        std::array<double, 16>& swings = sync.wedgeSwings.emplace_back();
+                        for (std::size_t m = 0; m < swings.size(); ++m) {
+                            const int first = phase + apt::kFrameLines * int(f) + apt::kWedgeLines * int(m);
+                            for (int line = first; line < first + apt::kWedgeLines; ++line)
+                                swings[m] += 100 * levelAt(line) / apt::kWedgeLines;
+                            swings[m] *= 1 + swingNoise(syncRandom);
+                        }
+                    }
+                    if (std::find(sync.holds.begin(), sync.holds.end(), true) != sync.holds.end())
+                        continue;  // a frame that holds votes the grey scale itself
+                    const std::vector<double> lineNoise(frames.size(), kLineNoise);
+                    const apt::SettledFrames settled =
+                        apt::SettleOnReference(frames, lineNoise, frames.size(), -1, sync);
+                    ASSERT_TRUE(settled.hasReference);
+                    const FrameLevel shape = apt::LevelAgainst(settled.reference, kReference);
+                    for (std::size_t m = 0; m < 15; ++m)
+                        ASSERT_NEAR(settled.reference[m], shape.Expected(kReference, m),
+                                    kSwingTolerances * kTolerance * shape.gain)
+                            << lines << " lines, from " << from << " over " << rampLines << " lines, frames at "
+                            << phase << ", wedge " << m + 1;
+                }
+            }
+        }
+    }
+}
