@@ -33,14 +33,61 @@ constexpr double kLeastRampPart = 0.06;
 // Nor is one that moves the swing by fewer words than this: a quiet
 // recording's swing of a dozen words steps by one between runs of lines.
 constexpr double kLeastRampSwing = 3;
+// Without its outermost run of lines a climb or sink must still stand out
+// by this many standard errors: a short climb at AOS, its first lines left
+// out as the demodulator settles, keeps only a few runs.
+constexpr double kWithoutOutermostStandardErrors = 2;
+// A climb or sink of the swing whose low words move against its high ones
+// by this many standard errors is hiss, not the receiver's level.
+constexpr double kLowsAgainstStandardErrors = 2;
 
-}  // namespace
-
-double SyncSwing(const double* line)
+// A climb to a knee (or a sink from it) fitted to values ys at lines xs:
+// y = held + b u, with u how far a line lies from the knee on the moving
+// side; the squares it leaves and b's standard error. False where the
+// lines give no such fit.
+struct KneeFit {
+    double knee = 0, squares = 0, held = 0, b = 0, bError = 0;
+};
+bool FitKnee(const std::vector<double>& xs, const std::vector<double>& ys, bool climbs, double knee, KneeFit& fit)
 {
-    // Four words a cycle: two high, two low. The image build clamps the
-    // words to the grey scale: so are they here, that a line reads alike
-    // before and after it, and the medians keep clear of the cut tails.
+    if (xs.size() < 3)
+        return false;
+    const double n = double(xs.size());
+    EndRamp ramp;
+    ramp.climb = climbs;
+    ramp.knee = knee;
+    ramp.perLine = 1;
+    double meanU = 0, meanY = 0;
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+        meanU += (ramp.At(xs[i]) - 1) / n;
+        meanY += ys[i] / n;
+    }
+    double suu = 0, suy = 0, syy = 0;
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+        const double u = ramp.At(xs[i]) - 1 - meanU;
+        suu += u * u;
+        suy += u * (ys[i] - meanY);
+        syy += (ys[i] - meanY) * (ys[i] - meanY);
+    }
+    if (!(suu > 0))
+        return false;
+    fit.knee = knee;
+    fit.squares = std::max(syy - suy * suy / suu, 0.0);
+    fit.b = suy / suu;
+    fit.held = meanY - fit.b * meanU;
+    fit.bError = std::sqrt(fit.squares / (n - 2) / suu);
+    return true;
+}
+
+// The medians of sync A's high words and of its low words at the start of
+// a line. Four words a cycle: two high, two low. The image build clamps
+// the words to the grey scale: so are they here, that a line reads alike
+// before and after it, and the medians keep clear of the cut tails.
+struct SyncWords {
+    double high, low;
+};
+SyncWords SyncWordsOf(const double* line)
+{
     double high[14], low[14];
     auto word = [&](int w) { return Clamp(line[w], 0, 255); };
     for (int k = 0; k < 7; ++k) {
@@ -49,7 +96,15 @@ double SyncSwing(const double* line)
         low[2 * k] = word(2 + 4 * k);
         low[2 * k + 1] = word(3 + 4 * k);
     }
-    return Median(high, high + 14) - Median(low, low + 14);
+    return {Median(high, high + 14), Median(low, low + 14)};
+}
+
+}  // namespace
+
+double SyncSwing(const double* line)
+{
+    const SyncWords words = SyncWordsOf(line);
+    return words.high - words.low;
 }
 
 SyncTrend SyncTrendOver(const std::vector<const double*>& lines)
@@ -126,54 +181,37 @@ EndRamp SyncRampOver(const std::vector<const double*>& passLines, std::size_t fi
     // The median swing of each run of kRampBlockLines lines with most of
     // them stored, at their mean line: a line the demodulator lost or has
     // not yet settled on (a recording's first) bends no fit.
-    std::vector<double> xs, ys;
+    std::vector<double> xs, ys, lows;
     for (std::size_t block = first; block < last; block += kRampBlockLines) {
-        std::vector<double> swings;
+        std::vector<double> swings, blockLows;
         double lineSum = 0;
         for (std::size_t i = block; i < block + kRampBlockLines && i < last && i < passLines.size(); ++i) {
             if (passLines[i]) {
-                swings.push_back(SyncSwing(passLines[i]));
+                const SyncWords words = SyncWordsOf(passLines[i]);
+                swings.push_back(words.high - words.low);
+                blockLows.push_back(words.low);
                 lineSum += double(i);
             }
         }
         if (2 * swings.size() > kRampBlockLines) {
             xs.push_back(lineSum / double(swings.size()));
             ys.push_back(Median(swings.data(), swings.data() + swings.size()));
+            lows.push_back(Median(blockLows.data(), blockLows.data() + blockLows.size()));
         }
     }
     // Each knee every kRampKneeStep lines over the moving side fitted to the
     // swings: swing = held + b u, with u how far a line lies from the knee
     // on the moving side.
     const double n = double(xs.size());
-    struct KneeFit {
-        double knee, squares, held, b, bError;
-    };
-    std::vector<KneeFit> fits;
     EndRamp best;
     best.climb = climbs;
+    std::vector<KneeFit> fits;
     const double from = climbs ? double(first) + kLeastRampLines : double(edge) - 1;
     const double to = climbs ? double(edge) : double(last) - kLeastRampLines;
     for (double knee = from; knee <= to && n > 3; knee += kRampKneeStep) {
-        EndRamp ramp = best;
-        ramp.knee = knee;
-        ramp.perLine = 1;
-        double meanU = 0, meanY = 0;
-        for (std::size_t i = 0; i < xs.size(); ++i) {
-            meanU += (ramp.At(xs[i]) - 1) / n;
-            meanY += ys[i] / n;
-        }
-        double suu = 0, suy = 0, syy = 0;
-        for (std::size_t i = 0; i < xs.size(); ++i) {
-            const double u = ramp.At(xs[i]) - 1 - meanU;
-            suu += u * u;
-            suy += u * (ys[i] - meanY);
-            syy += (ys[i] - meanY) * (ys[i] - meanY);
-        }
-        if (!(suu > 0))
-            continue;
-        const double squares = std::max(syy - suy * suy / suu, 0.0);
-        const double b = suy / suu;
-        fits.push_back({knee, squares, meanY - b * meanU, b, std::sqrt(squares / (n - 2) / suu)});
+        KneeFit fit;
+        if (FitKnee(xs, ys, climbs, knee, fit))
+            fits.push_back(fit);
     }
     if (fits.empty())
         return EndRamp{};
@@ -196,6 +234,25 @@ EndRamp SyncRampOver(const std::vector<const double*>& passLines, std::size_t fi
     const double beyond = climbs ? 1 - best.At(double(first)) : 1 - best.At(double(last) - 1);
     best.moves = beyond > kLeastRampPart && beyond * held > kLeastRampSwing && (climbs ? b > 0 : b < 0) &&
                  std::fabs(b) > kSyncMoveStandardErrors * bError;
+    // A climb or sink is one of the level only where it stands out without
+    // its outermost run of lines too: one run the noise took low is none.
+    if (best.moves) {
+        const auto innerFirst = std::ptrdiff_t(climbs ? 1 : 0);
+        const auto innerEnd = std::ptrdiff_t(xs.size()) - (climbs ? 0 : 1);
+        const std::vector<double> innerXs(xs.begin() + innerFirst, xs.begin() + innerEnd);
+        const std::vector<double> innerYs(ys.begin() + innerFirst, ys.begin() + innerEnd);
+        KneeFit inner;
+        best.moves = FitKnee(innerXs, innerYs, climbs, best.knee, inner) && inner.b * b > 0 &&
+                     std::fabs(inner.b) > kWithoutOutermostStandardErrors * inner.bError;
+    }
+    // The receiver's level scales the sync's low words with its high ones.
+    // Hiss in its band lifts the low words' envelope more than the high
+    // ones', and the swing shrinks: as an FM receiver's hiss falls at AOS
+    // the swing climbs while the low words sink, and its level holds.
+    KneeFit low;
+    if (best.moves && FitKnee(xs, lows, climbs, best.knee, low) && low.b * b < 0 &&
+        std::fabs(low.b) > kLowsAgainstStandardErrors * low.bError)
+        best.moves = false;
     return best;
 }
 

@@ -43,10 +43,12 @@ FramesSync SyncOverFrames(const std::vector<const double*>& passLines, int phase
 // (before the first, after the last), as their sync swings tell it: a climb
 // to the first frame that holds from a knee on, or a sink from the last
 // that starts at one. It moves where the climb (sink) stands out of the
-// swings' noise, spans three wedges' lines or more and moves the level by
-// more than 6 % over the lines beyond the frame: the swings of a
-// recording's first and last lines, and of one clipped at its top, move by
-// a few per cent with no move of the level.
+// swings' noise, with or without its outermost run of lines, spans three
+// wedges' lines or more and moves the level by more than 6 % over the
+// lines beyond the frame: the swings of a recording's first and last lines,
+// and of one clipped at its top, move by a few per cent with no move of
+// the level. Nor does it move where the sync's low words move against its
+// high ones: hiss rising or falling moves the swing so.
 struct EndRamp {
     bool moves = false;
     bool climb = true;

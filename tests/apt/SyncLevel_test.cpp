@@ -16,17 +16,23 @@ namespace {
 using Line = std::array<double, 2080>;
 
 // Sync A at a level, as the demodulator gives it under noise: high words
-// about 225 and low words about 15 at full level.
-Line SyncAt(double level, double noise, std::mt19937& random)
+// about 225 and low words about 15 at full level. Hiss in the receiver's
+// band adds to the carrier before its envelope is taken, and lifts the
+// low words more than the high ones.
+Line SyncAt(double level, double noise, std::mt19937& random, double hiss = 0)
 {
-    std::normal_distribution<double> gauss(0, noise);
+    std::normal_distribution<double> gauss(0, noise), band(0, hiss);
     Line line{};
     for (int k = 0; k < 7; ++k) {
         line[std::size_t(2 + 4 * k)] = line[std::size_t(3 + 4 * k)] = 15 * level;
         line[std::size_t(4 + 4 * k)] = line[std::size_t(5 + 4 * k)] = 225 * level;
     }
-    for (int w = 0; w < 39; ++w)
-        line[std::size_t(w)] += gauss(random);
+    for (int w = 0; w < 39; ++w) {
+        double& word = line[std::size_t(w)];
+        if (hiss > 0)
+            word = std::hypot(word + band(random), band(random));
+        word += gauss(random);
+    }
     return line;
 }
 
@@ -150,6 +156,7 @@ TEST(SyncLevel, TheLinesBeyondTheWholeFramesMoveOnlyAsTheirSwingClimbsToTheFirst
         double (*levelAt)(int);  // at a line of the 96
         bool before;              // the first frame, else the last
         bool moves;
+        double (*hissAt)(int) = nullptr;  // a line's hiss over the noise, where given
     };
     const Case cases[] = {
         {"a climb from 0.8 to the first frame", [](int i) { return 0.8 + 0.2 * i / 96; }, true, true},
@@ -164,6 +171,15 @@ TEST(SyncLevel, TheLinesBeyondTheWholeFramesMoveOnlyAsTheirSwingClimbsToTheFirst
         // climb of the signal; nor is a swing rising after the last frame.
         {"a swing falling to the first frame", [](int i) { return 1.2 - 0.2 * i / 96; }, true, false},
         {"a swing rising after the last frame", [](int i) { return 1.0 + 0.2 * (i + 1) / 96; }, false, false},
+        // An FM receiver's hiss falling at AOS, its level held: the hiss
+        // lifts the low words, and the swing climbs as it falls. So does
+        // it sink as hiss rises after the last frame.
+        {"hiss falling to the first frame", [](int) { return 1.0; }, true, false,
+         [](int i) { return i < 60 ? 40.0 * (60 - i) / 60 : 0.0; }},
+        {"hiss rising after the last frame", [](int) { return 1.0; }, false, false,
+         [](int i) { return i > 36 ? 40.0 * (i - 36) / 60 : 0.0; }},
+        // The last run of lines read low by its noise alone.
+        {"the last run of lines low", [](int i) { return i < 88 ? 1.0 : 0.9; }, false, false},
     };
     std::mt19937 random(13);
     for (const Case& c : cases) {
@@ -172,7 +188,9 @@ TEST(SyncLevel, TheLinesBeyondTheWholeFramesMoveOnlyAsTheirSwingClimbsToTheFirst
             std::vector<Line> lines;
             for (int i = 0; i < 160; ++i) {
                 const int of96 = c.before ? i : i - 64;
-                lines.push_back(SyncAt(of96 >= 0 && of96 < 96 ? c.levelAt(of96) : 1.0, noise, random));
+                const bool of = of96 >= 0 && of96 < 96;
+                lines.push_back(
+                    SyncAt(of ? c.levelAt(of96) : 1.0, noise, random, of && c.hissAt ? c.hissAt(of96) : 0.0));
             }
             std::vector<const double*> pass;
             for (const Line& line : lines)
