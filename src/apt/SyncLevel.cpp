@@ -200,12 +200,11 @@ EndRamp SyncRampOver(const std::vector<const double*>& passLines, std::size_t fi
         }
     }
     // Each knee every kRampKneeStep lines over the moving side fitted to the
-    // swings: swing = held + b u, with u how far a line lies from the knee
-    // on the moving side.
+    // swings.
     const double n = double(xs.size());
+    std::vector<KneeFit> fits;
     EndRamp best;
     best.climb = climbs;
-    std::vector<KneeFit> fits;
     const double from = climbs ? double(first) + kLeastRampLines : double(edge) - 1;
     const double to = climbs ? double(edge) : double(last) - kLeastRampLines;
     for (double knee = from; knee <= to && n > 3; knee += kRampKneeStep) {
