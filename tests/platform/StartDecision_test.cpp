@@ -53,7 +53,14 @@ public:
               TSingleInstance instance("APTInstance", folder);
               instance.OnMessage = [](const QString&) { return true; };
               const TStartHooks hooks{[this] { SaidWaiting = true; },
-                                      [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }};
+                                      [this](int ms) {
+                                          std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+                                          while (holdRetries_) {
+                                              heldInRetry_ = true;
+                                              std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                                          }
+                                          heldInRetry_ = false;
+                                      }};
               decision_ = DecideStart(instance, "OneAPTInstance", bounds, hooks);
               decided_ = true;
               while (!release_)
@@ -77,6 +84,14 @@ public:
     {
         return PumpUntil([this] { return SaidWaiting.load() || decided_.load(); }) && SaidWaiting;
     }
+    // Holds a start that waits before it looks again, until LetRetry: what
+    // it then finds is the test's doing, not the scheduler's.
+    void HoldRetries()
+    {
+        holdRetries_ = true;
+        EXPECT_TRUE(PumpUntil([this] { return heldInRetry_.load(); })) << "the start holds";
+    }
+    void LetRetry() { holdRetries_ = false; }
 
     std::atomic<bool> SaidWaiting = false;
 
@@ -84,6 +99,8 @@ private:
     std::atomic<TStartDecision> decision_ = TStartDecision::Refuse;
     std::atomic<bool> decided_ = false;
     std::atomic<bool> release_ = false;
+    std::atomic<bool> holdRetries_ = false;
+    std::atomic<bool> heldInRetry_ = false;
     std::thread thread_;
 };
 
@@ -247,9 +264,11 @@ TEST(StartDecision, AStartHandsOverToTheCopyThatTookTheNameWhileItWaited)
     TStart start(dir.path(), Patient());
     ASSERT_TRUE(start.WaitsAndSaysSo());
     // Another start that waited with this one got the name first.
+    start.HoldRetries();
     closing.reset();
     QStringList toNew;
     const auto other = Copy(dir.path(), toNew);
+    start.LetRetry();
     EXPECT_EQ(start.Decision(), TStartDecision::HandedOver);
     EXPECT_EQ(toNew, QStringList{"OneAPTInstance"});
 }
