@@ -197,20 +197,22 @@ int TAPT::CalibrateChannel(int imageCol, bool identifyOnly)
     // shows the level climbing to it or sinking from it; the level the
     // frame's first (last) half holds tells where that stops. The sync of
     // the recording's first and last lines moves as the demodulator settles
-    // and stops: it tells nothing.
-    EndRamps ends;
+    // and stops: it tells nothing. And the lines of each frame whose sync
+    // climbs to the full level of the frame beside it or sinks from it.
+    SyncRamps ramps;
     if (settled.hasReference) {
         const auto phase = std::size_t(FramePhase), afterLast = std::size_t(FramePhase + kFrameLines * frames);
         const auto half = std::size_t(kFrameLines / 2), settling = std::size_t(kSettlingLines);
-        ends.before = SyncRampOver(PassLines(), std::min(settling, phase), phase, phase + half, true);
-        ends.after = SyncRampOver(PassLines(), afterLast - half, afterLast,
-                                  std::max(std::size_t(Lines) - settling, afterLast), false);
+        ramps.before = SyncRampOver(PassLines(), std::min(settling, phase), phase, phase + half, true);
+        ramps.after = SyncRampOver(PassLines(), afterLast - half, afterLast,
+                                   std::max(std::size_t(Lines) - settling, afterLast), false);
+        ramps.withinFrames = SyncRampsWithinFrames(sync);
     }
     for (int i = 0; i < Lines; ++i) {
         double* values = LineStore[i].get();
         if (!values)
             continue;
-        const LineCalibration how = CalibrationOfLine(i, FramePhase, levels, measured, ends);
+        const LineCalibration how = CalibrationOfLine(i, FramePhase, levels, measured, ramps);
         // A line at a level of its own is read on each frame's cubic as it
         // would read at that frame's level.
         auto onFrame = [&](int q, double v) {

@@ -128,10 +128,24 @@ int MeasuredBesidePassEnd(int own, const std::vector<bool>& measured)
     return own > lastMeasured ? lastMeasured : -1;
 }
 
+// The frame at one level whose full level frame own's sync climbs to (or
+// sinks from), -1 where there is none.
+int FullLevelOfSyncRamp(int own, const std::vector<FrameLevel>& levels, const std::vector<bool>& measured,
+                        const SyncRamps& ramps)
+{
+    if (std::size_t(own) >= ramps.withinFrames.size() || !ramps.withinFrames[std::size_t(own)].moves ||
+        levels[std::size_t(own)].signalEdge)
+        return -1;
+    const int full = ramps.withinFrames[std::size_t(own)].climb ? own + 1 : own - 1;
+    const bool atOneLevel = full >= 0 && full < int(levels.size()) && measured[std::size_t(full)] &&
+                            levels[std::size_t(full)].AtOneLevel();
+    return atOneLevel ? full : -1;
+}
+
 }  // namespace
 
 LineCalibration CalibrationOfLine(int line, int framePhase, const std::vector<FrameLevel>& levels,
-                                  const std::vector<bool>& measured, const EndRamps& ends)
+                                  const std::vector<bool>& measured, const SyncRamps& ramps)
 {
     const int frames = int(levels.size());
     const LineCalibration blend = Blend(line, framePhase, frames);
@@ -149,7 +163,7 @@ LineCalibration CalibrationOfLine(int line, int framePhase, const std::vector<Fr
     }
     const FrameLevel& level = levels[own];
     const bool beforeFirst = fromPhase < 0, afterLast = fromPhase >= kFrameLines * frames;
-    const EndRamp* ramp = beforeFirst ? &ends.before : afterLast ? &ends.after : nullptr;
+    const EndRamp* ramp = beforeFirst ? &ramps.before : afterLast ? &ramps.after : nullptr;
     if (ramp && ramp->moves && level.AtOneLevel()) {
         // The level climbs to the first frame (sinks from the last) over
         // lines whose wedges no frame reads: their sync tells it.
@@ -159,13 +173,34 @@ LineCalibration CalibrationOfLine(int line, int framePhase, const std::vector<Fr
         how.gain = Clamp(level.gain * ramp->At(line), kLeastReadGain * level.gain, level.gain);
         return how;
     }
+    // A frame whose sync climbs to the full level of the frame beside it
+    // (sinks from it) reads the lines its sync holds at that frame's. Where
+    // its wedges do not read that move, hiss fading over the frame bent
+    // them: its own level holds at its centre, and its lines move from it
+    // to that frame's over those up to the knee.
+    const double lineOfFrame = fromPhase - kFrameLines * own;
+    const int full = FullLevelOfSyncRamp(own, levels, measured, ramps);
+    if (full >= 0 && lineOfFrame >= 0 && lineOfFrame < kFrameLines) {
+        const EndRamp& syncRamp = ramps.withinFrames[std::size_t(own)];
+        if (syncRamp.climb ? lineOfFrame >= syncRamp.knee : lineOfFrame <= syncRamp.knee)
+            return Alone(full);
+        const bool wedgesReadIt = level.slope != 0 && (level.slope > 0) == syncRamp.climb;
+        if (!wedgesReadIt && (syncRamp.climb ? lineOfFrame > kFrameCentre : lineOfFrame < kFrameCentre)) {
+            LineCalibration towards = Alone(own);
+            towards.b = full;
+            towards.weightA = (syncRamp.knee - lineOfFrame) / (syncRamp.knee - kFrameCentre);
+            return towards;
+        }
+    }
     if (level.slope == 0) {
-        // A frame at one level holds its own lines at it: a moving
-        // neighbour's cubic does not bend them.
-        const bool besideMove = blend.b >= 0 && measured[blend.b] && !atOneLevel(blend.b);
+        // A frame at one level holds its own lines at it: the cubic of a
+        // neighbour that moves, or whose sync moves to this frame's level,
+        // does not bend them.
+        const bool besideMove = blend.b >= 0 && measured[blend.b] &&
+                                (!atOneLevel(blend.b) || FullLevelOfSyncRamp(blend.b, levels, measured, ramps) == own);
         return besideMove ? Alone(own) : blend;
     }
-    return OnMovingFrame(own, fromPhase - kFrameLines * own, levels, measured, blend);
+    return OnMovingFrame(own, lineOfFrame, levels, measured, blend);
 }
 
 }  // namespace apt

@@ -18,9 +18,12 @@ struct LineCalibration {
     double offset = 0, gain = 1;
 };
 
-// What the sync tells of the lines before the first frame and after the last.
-struct EndRamps {
+// What the sync tells of the lines before the first frame and after the
+// last, and of each frame's lines where it climbs to the full level of the
+// frame beside it or sinks from it.
+struct SyncRamps {
     EndRamp before, after;
+    std::vector<EndRamp> withinFrames;
 };
 
 // At AOS the receiver's level climbs over the first minute of a pass and at
@@ -44,8 +47,14 @@ struct EndRamps {
 // measured (the frame reads as a grey scale); frame q starts at line
 // framePhase + 128 q. Lines before the first frame or after the last,
 // where it is at one level and their sync climbs to it (sinks from it), are
-// read at the level their sync gives them (ends; none by default).
+// read at the level their sync gives them (ramps; none by default). A
+// frame whose sync climbs to the full level of a frame at one level beside
+// it, or sinks from it, reads the lines its sync holds at that level on
+// that frame's cubic, and lends its own level to none of that frame's
+// lines; where its wedges read it at one level (hiss fading over it bends
+// them so), its lines between its centre and the knee move from its own
+// cubic to that frame's.
 LineCalibration CalibrationOfLine(int line, int framePhase, const std::vector<FrameLevel>& levels,
-                                  const std::vector<bool>& measured, const EndRamps& ends = {});
+                                  const std::vector<bool>& measured, const SyncRamps& ramps = {});
 
 }  // namespace apt

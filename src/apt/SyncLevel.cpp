@@ -1,5 +1,6 @@
 #include "apt/SyncLevel.h"
 
+#include "apt/FrameLevel.h"
 #include "apt/TelemetryFrame.h"
 #include "apt/WedgeReading.h"
 
@@ -76,6 +77,34 @@ bool FitKnee(const std::vector<double>& xs, const std::vector<double>& ys, bool 
     fit.b = suy / suu;
     fit.held = meanY - fit.b * meanU;
     fit.bError = std::sqrt(fit.squares / (n - 2) / suu);
+    return true;
+}
+
+// Of the knees every kRampKneeStep lines from `from` to `to` fitted to the
+// values, those that fit within their noise, the one that leaves the most
+// lines at the level held, as on the wedges. False where none fits.
+bool FitKneeHoldingMost(const std::vector<double>& xs, const std::vector<double>& ys, bool climbs, double from,
+                        double to, KneeFit& chosen)
+{
+    const double n = double(xs.size());
+    std::vector<KneeFit> fits;
+    for (double knee = from; knee <= to && n > 3; knee += kRampKneeStep) {
+        KneeFit fit;
+        if (FitKnee(xs, ys, climbs, knee, fit))
+            fits.push_back(fit);
+    }
+    if (fits.empty())
+        return false;
+    double leastSquares = HUGE_VAL;
+    for (const KneeFit& fit : fits)
+        leastSquares = std::min(leastSquares, fit.squares);
+    const double within = leastSquares + kRampKneeNoiseVariances * leastSquares / (n - 2);
+    const KneeFit* holdingMost = nullptr;
+    for (const KneeFit& fit : fits)
+        if (fit.squares <= within &&
+            (!holdingMost || (climbs ? fit.knee < holdingMost->knee : fit.knee > holdingMost->knee)))
+            holdingMost = &fit;
+    chosen = *holdingMost;
     return true;
 }
 
@@ -175,6 +204,43 @@ FramesSync SyncOverFrames(const std::vector<const double*>& passLines, int phase
     return sync;
 }
 
+std::vector<EndRamp> SyncRampsWithinFrames(const FramesSync& sync)
+{
+    const std::size_t frames = std::min({sync.holds.size(), sync.moves.size(), sync.wedgeSwings.size()});
+    std::vector<EndRamp> ramps(frames);
+    std::vector<double> xs, ys;
+    for (std::size_t f = 0; f < frames; ++f) {
+        for (const bool climbs : {true, false}) {
+            const std::size_t beside = climbs ? f + 1 : f - 1;
+            if (ramps[f].moves || !sync.moves[f] || beside >= frames || !sync.holds[beside])
+                continue;
+            // The two frames' wedge swings on lines counted from the first
+            // of them: the frame's own are its second's, a sink's.
+            const std::size_t first = std::min(f, beside);
+            xs.clear();
+            ys.clear();
+            for (const std::size_t g : {first, first + 1})
+                for (std::size_t m = 0; m < 16; ++m)
+                    if (sync.wedgeSwings[g][m] > 0) {
+                        xs.push_back(WedgeCentre(m) + double(kFrameLines * (g - first)));
+                        ys.push_back(sync.wedgeSwings[g][m]);
+                    }
+            // Knees from a climb over the frame's first wedge (a sink over
+            // its last) to one over the whole frame, which holds none of
+            // its lines.
+            const double own = climbs ? 0 : kFrameLines;
+            const double from = own + (climbs ? kWedgeLines : 0), to = own + kFrameLines - (climbs ? 0 : kWedgeLines);
+            KneeFit chosen;
+            if (!FitKneeHoldingMost(xs, ys, climbs, from, to, chosen) ||
+                !(chosen.held > 0) || !(climbs ? chosen.b > 0 : chosen.b < 0) ||
+                !(std::fabs(chosen.b) > kSyncMoveStandardErrors * chosen.bError))
+                continue;
+            ramps[f] = {true, climbs, chosen.knee - own, chosen.b / chosen.held};
+        }
+    }
+    return ramps;
+}
+
 EndRamp SyncRampOver(const std::vector<const double*>& passLines, std::size_t first, std::size_t edge,
                      std::size_t last, bool climbs)
 {
@@ -199,33 +265,16 @@ EndRamp SyncRampOver(const std::vector<const double*>& passLines, std::size_t fi
             lows.push_back(Median(blockLows.data(), blockLows.data() + blockLows.size()));
         }
     }
-    // Each knee every kRampKneeStep lines over the moving side fitted to the
-    // swings.
-    const double n = double(xs.size());
-    std::vector<KneeFit> fits;
-    EndRamp best;
-    best.climb = climbs;
+    // Each knee every kRampKneeStep lines over the moving side.
+    KneeFit chosen;
     const double from = climbs ? double(first) + kLeastRampLines : double(edge) - 1;
     const double to = climbs ? double(edge) : double(last) - kLeastRampLines;
-    for (double knee = from; knee <= to && n > 3; knee += kRampKneeStep) {
-        KneeFit fit;
-        if (FitKnee(xs, ys, climbs, knee, fit))
-            fits.push_back(fit);
-    }
-    if (fits.empty())
+    if (!FitKneeHoldingMost(xs, ys, climbs, from, to, chosen))
         return EndRamp{};
-    // As on the wedges, of the knees that fit within the swings' noise, the
-    // one that leaves the most lines at the level held.
-    double leastSquares = HUGE_VAL;
-    for (const KneeFit& fit : fits)
-        leastSquares = std::min(leastSquares, fit.squares);
-    const double within = leastSquares + kRampKneeNoiseVariances * leastSquares / (n - 2);
-    const KneeFit* chosen = nullptr;
-    for (const KneeFit& fit : fits)
-        if (fit.squares <= within && (!chosen || (climbs ? fit.knee < chosen->knee : fit.knee > chosen->knee)))
-            chosen = &fit;
-    const double held = chosen->held, b = chosen->b, bError = chosen->bError;
-    best.knee = chosen->knee;
+    EndRamp best;
+    best.climb = climbs;
+    const double held = chosen.held, b = chosen.b, bError = chosen.bError;
+    best.knee = chosen.knee;
     if (!(held > 0))
         return EndRamp{};
     best.perLine = b / held;

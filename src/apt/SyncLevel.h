@@ -60,6 +60,16 @@ struct EndRamp {
         return 1 + perLine * (climb ? std::min(line - knee, 0.0) : std::max(line - knee, 0.0));
     }
 };
+// Where a frame's sync climbs to the level that the frame after it holds,
+// or sinks from that of the frame before it: from its knee on (a line of
+// the frame) the climb holds the other frame's level; up to its knee, the
+// sink. Hiss that fades at AOS or rises at LOS squeezes the swing as the
+// level does, and bends the frame's wedges so that they read at one level,
+// or at a move they cannot tell the knee of. One a frame, none (moves
+// false) where the frame's sync does not move, the other frame's does not
+// hold, or no such climb or sink stands out of the swings' noise.
+std::vector<EndRamp> SyncRampsWithinFrames(const FramesSync& sync);
+
 // The climb over the pass's lines [first, edge) to the level the frame's
 // lines [edge, last) hold; or (climbs false) the sink over [edge, last) from
 // the level of the frame's lines [first, edge).

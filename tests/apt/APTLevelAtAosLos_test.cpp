@@ -92,7 +92,11 @@ aptgen::PassSpec RampedPass(const RampCase& c)
 // 0 over 90 s with the first frame at line 0, from 0.6 over 120 s and from
 // 0.3 under hiss over 105 s with it at line 96, every frame moves and none
 // holds: their vote is bent by their moves, and read against it the rows
-// with full signal are 3-7 K off.
+// with full signal are 3-7 K off. From 0.9 or 0.8 under hiss over 50-100 s,
+// the hiss fading over the first frame (rising over the last) bends its
+// wedges to one level, or to a move away from the full one, read low: lent
+// to the rows where the climb has ended, or to the next frame's, that
+// level reads them 3-5 K off.
 const RampCase kCases[] = {
     {"From0_3UnderHissOffset2", 0.3, 0.3, 2},
     {"From0_3UnderHissOffset37", 0.3, 0.3, 37},
@@ -123,6 +127,10 @@ const RampCase kCases[] = {
     {"ShortFrom0Over90sOffset0At20dB", 0, 0, 0, 90, 520, 20},
     {"ShortFrom0_6Over120sOffset96", 0.6, 0, 96, 120, 520},
     {"ShortFrom0_3UnderHissOver105sOffset96", 0.3, 0.3, 96, 105, 520},
+    {"From0_9UnderHissOver50sOffset0", 0.9, 0.9, 0, 50},
+    {"From0_9UnderHissOver65sOffset0", 0.9, 0.9, 0, 65},
+    {"From0_9UnderHissOver80sOffset48", 0.9, 0.9, 48, 80},
+    {"From0_8UnderHissOver100sOffset48", 0.8, 0.8, 48, 100},
 };
 
 class APTLevelAtAosLos : public testing::TestWithParam<RampCase> {};

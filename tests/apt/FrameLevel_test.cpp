@@ -6,6 +6,7 @@
 #include "apt/WedgeReference.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <random>
@@ -46,11 +47,12 @@ double ReadGain(const apt::LineCalibration& how, const std::vector<FrameLevel>& 
 constexpr double kLineNoise = 0.5;
 constexpr double kLevelNoise = 0.01;
 
-// The frames of a pass whose every line reads its wedge at its own level
-// levelAt(line) under a little noise; the first frame starts at line phase.
-template <class LevelAt>
-std::vector<FrameWedges> PassWedges(LevelAt levelAt, int lines, int phase, std::mt19937& random,
-                                    double lineNoise = kLineNoise)
+// The frames of a pass whose every line reads a wedge of the reference's
+// value r as read(line, r), under a little noise; the first frame starts
+// at line phase.
+template <class Read>
+std::vector<FrameWedges> PassWedgesReadAs(Read read, int lines, int phase, std::mt19937& random,
+                                          double lineNoise = kLineNoise)
 {
     std::normal_distribution<double> noise(0, lineNoise);
     std::vector<FrameWedges> frames;
@@ -59,12 +61,21 @@ std::vector<FrameWedges> PassWedges(LevelAt levelAt, int lines, int phase, std::
         for (std::size_t m = 0; m < frame.size(); ++m) {
             double sum = 0;
             for (int k = 0; k < apt::kWedgeLines; ++k)
-                sum += 2 + levelAt(p + apt::kWedgeLines * int(m) + k) * kReference[m] + noise(random);
+                sum += read(p + apt::kWedgeLines * int(m) + k, kReference[m]) + noise(random);
             frame[m] = sum / apt::kWedgeLines;
         }
         frames.push_back(frame);
     }
     return frames;
+}
+
+// The same where every line reads its wedge at its own level levelAt(line).
+template <class LevelAt>
+std::vector<FrameWedges> PassWedges(LevelAt levelAt, int lines, int phase, std::mt19937& random,
+                                    double lineNoise = kLineNoise)
+{
+    return PassWedgesReadAs([&](int line, double r) { return 2 + levelAt(line) * r; }, lines, phase, random,
+                            lineNoise);
 }
 
 // The level at a line of a pass of `lines` lines whose level climbs from
@@ -105,6 +116,25 @@ apt::FramesSync SyncOfPass(LevelAt levelAt, int lines, int phase, double standar
         sync.moves.push_back(std::fabs(trend.move) > 0.03 && std::fabs(trend.move) > 3 * standardError);
     }
     return sync;
+}
+
+// The sync's median swing over each wedge's lines of the frames of a pass,
+// the first at line phase, as swingAt(line) gives it, read to a part
+// swingError of itself.
+template <class SwingAt>
+void AddWedgeSwings(apt::FramesSync& sync, SwingAt swingAt, std::size_t frames, int phase, double swingError,
+                    std::mt19937& random)
+{
+    std::normal_distribution<double> swingNoise(0, swingError);
+    for (std::size_t f = 0; f < frames; ++f) {
+        std::array<double, 16>& swings = sync.wedgeSwings.emplace_back();
+        for (std::size_t m = 0; m < swings.size(); ++m) {
+            const int first = phase + apt::kFrameLines * int(f) + apt::kWedgeLines * int(m);
+            for (int line = first; line < first + apt::kWedgeLines; ++line)
+                swings[m] += swingAt(line) / apt::kWedgeLines;
+            swings[m] *= 1 + swingNoise(random);
+        }
+    }
 }
 
 // Those frames settled on their reference, with what the sync tells where
@@ -486,9 +516,9 @@ TEST(FrameLevel, TheLinesBeyondTheWholeFramesFollowTheirSyncBesideAFrameAtOneLev
     // Three frames at one level from line 96. The sync climbs over the 96
     // lines before them from 0.8 of their level, and sinks over the 96
     // lines after them, from line 480, to 0.5 at line 575.
-    apt::EndRamps ends;
-    ends.before = {true, true, 96, 0.2 / 96};
-    ends.after = {true, false, 479, -0.5 / 96};
+    apt::SyncRamps ramps;
+    ramps.before = {true, true, 96, 0.2 / 96};
+    ramps.after = {true, false, 479, -0.5 / 96};
     const std::vector<bool> measured = {true, true, true};
     struct Case {
         const char* name;
@@ -513,7 +543,7 @@ TEST(FrameLevel, TheLinesBeyondTheWholeFramesFollowTheirSyncBesideAFrameAtOneLev
         {"a line before a climbing frame", 0, {climb, {}, {}}, climb.GainAt(0) - climb.slope * 96},
     };
     for (const Case& c : cases) {
-        const apt::LineCalibration how = apt::CalibrationOfLine(c.line, 96, c.levels, measured, ends);
+        const apt::LineCalibration how = apt::CalibrationOfLine(c.line, 96, c.levels, measured, ramps);
         EXPECT_EQ(how.atLevel, !std::isnan(c.gain)) << c.name;
         if (how.atLevel) {
             EXPECT_NEAR(how.gain, c.gain, 0.01) << c.name;
@@ -521,6 +551,93 @@ TEST(FrameLevel, TheLinesBeyondTheWholeFramesFollowTheirSyncBesideAFrameAtOneLev
     }
     // Without the sync's ramps they read at the frame's level.
     EXPECT_FALSE(apt::CalibrationOfLine(0, 96, atOneLevel, measured).atLevel);
+}
+
+TEST(FrameLevel, AFramesSyncLendsItTheFullLevelOnlyOfAFrameAtOneLevelBesideIt)
+{
+    // Three frames from line 0; the sync of the first climbs to the level
+    // of the second, which it holds from line 80 of the first.
+    apt::SyncRamps ramps;
+    ramps.withinFrames = {{true, true, 80, 0.001}, {}, {}};
+    const std::vector<bool> measured = {true, true, true};
+    FrameLevel moving;
+    moving.slope = 0.002;
+    moving.climb = true;
+    moving.knee = 20;
+    FrameLevel signalBegins;
+    signalBegins.signalEdge = true;
+    const std::vector<FrameLevel> atOneLevel(3);
+    struct Case {
+        const char* name;
+        std::vector<FrameLevel> levels;
+        int line;
+        int a, b;        // the cubics that read it
+        double weightA;  // where b >= 0
+    };
+    const Case cases[] = {
+        {"a line the sync holds", atOneLevel, 100, 1, -1, 1},
+        {"a line between the centre and the knee", atOneLevel, 72, 0, 1, (80 - 72) / (80 - apt::kFrameCentre)},
+        {"a line before the centre", atOneLevel, 30, 0, -1, 1},
+        {"a line of the frame at the full level", atOneLevel, 140, 1, -1, 1},
+        // No full level to lend: the frame beside it moves, or the signal
+        // begins in the frame itself.
+        {"beside a moving frame", {{}, moving, {}}, 100, 0, -1, 1},
+        {"a frame in which the signal begins", {signalBegins, {}, {}}, 100, 0, 1, (192 - 100) / 128.0},
+    };
+    for (const Case& c : cases) {
+        const apt::LineCalibration how = apt::CalibrationOfLine(c.line, 0, c.levels, measured, ramps);
+        EXPECT_EQ(how.a, c.a) << c.name;
+        EXPECT_EQ(how.b, c.b) << c.name;
+        if (c.b >= 0) {
+            EXPECT_NEAR(how.weightA, c.weightA, 1e-9) << c.name;
+        }
+    }
+}
+
+TEST(FrameLevel, TheLinesOfAFrameWhoseSyncReachesTheFullLevelBesideItAreReadAtThatLevel)
+{
+    // A pass whose level climbs from `from` at AOS and sinks back at LOS
+    // under hiss that fades as it climbs and rises as it sinks, as an FM
+    // receiver's does; from 1, the hiss alone. The hiss adds to the carrier
+    // before its envelope is taken: it lifts a dark wedge more than a white
+    // one, and bends the grey scale of a frame it fades over to one level,
+    // or to a move away from the full level, read lower. The sync's swing
+    // shrinks under it as under a lower level, and is read to 1 %.
+    constexpr int kLines = 900;
+    constexpr double kHiss = 40;  // on the wedges' scale, with white at 212
+    constexpr double kSwingError = 0.01;
+    constexpr double kWithin = 0.03;
+    std::mt19937 random(9), syncRandom(10);
+    for (const double from : {0.7, 0.8, 0.9, 1.0}) {
+        for (int rampLines = 60; rampLines <= 240; rampLines += 20) {
+            auto levelAt = [&](int line) { return ClimbAndSinkLevel(from, rampLines, kLines, line); };
+            auto hissAt = [&](int line) { return kHiss * (1 - ClimbAndSinkLevel(0, rampLines, kLines, line)); };
+            auto read = [&](int line, double r) { return std::hypot(2 + levelAt(line) * r, hissAt(line)); };
+            auto swingAt = [&](int line) { return read(line, 225) - read(line, 15); };
+            for (int phase = 0; phase < apt::kFrameLines; phase += apt::kFrameLines / 8) {
+                std::vector<FrameWedges> frames = PassWedgesReadAs(read, kLines, phase, random);
+                apt::FramesSync sync = SyncOfPass(swingAt, kLines, phase, kSwingError, syncRandom);
+                AddWedgeSwings(sync, swingAt, frames.size(), phase, kSwingError, syncRandom);
+                const std::vector<double> lineNoise(frames.size(), kLineNoise);
+                const apt::SettledFrames settled = apt::SettleOnReference(frames, lineNoise, frames.size(), -1, sync);
+                ASSERT_TRUE(settled.hasReference);
+                apt::SyncRamps ramps;
+                ramps.withinFrames = apt::SyncRampsWithinFrames(sync);
+                const double fullGain = settled.levels[std::size_t((kLines / 2 - phase) / apt::kFrameLines)].gain;
+                for (int line = 0; line < kLines; ++line) {
+                    const int before = line - apt::kWedgeLines, after = line + apt::kWedgeLines;
+                    const bool fullSignal = levelAt(before) == 1.0 && levelAt(after) == 1.0 && hissAt(before) == 0 &&
+                                            hissAt(after) == 0;
+                    if (!fullSignal)
+                        continue;
+                    const double gain = ReadGain(
+                        apt::CalibrationOfLine(line, phase, settled.levels, settled.greyScale, ramps), settled.levels);
+                    ASSERT_NEAR(gain / fullGain, 1.0, kWithin) << "from " << from << " over " << rampLines
+                                                               << " lines, frames at " << phase << ", line " << line;
+                }
+            }
+        }
+    }
 }
 
 TEST(FrameLevel, WhereEveryFrameMovesTheFramesReadAtTheirSyncsLevelsVoteTheGreyScale)
@@ -533,7 +650,6 @@ TEST(FrameLevel, WhereEveryFrameMovesTheFramesReadAtTheirSyncsLevelsVoteTheGreyS
     constexpr double kSwingError = 0.01;
     constexpr double kSwingTolerances = 1.5;
     std::mt19937 random(7), syncRandom(8);
-    std::normal_distribution<double> swingNoise(0, kSwingError);
     for (const int lines : {520, 640}) {
         for (const double from : {0.0, 0.3, 0.6}) {
             for (const int rampLines : {180, 210, 240}) {
@@ -541,15 +657,9 @@ TEST(FrameLevel, WhereEveryFrameMovesTheFramesReadAtTheirSyncsLevelsVoteTheGreyS
                 for (int phase = 0; phase < apt::kFrameLines; phase += apt::kFrameLines / 8) {
                     std::vector<FrameWedges> frames = PassWedges(levelAt, lines, phase, random);
                     apt::FramesSync sync = SyncOfPass(levelAt, lines, phase, kSwingError, syncRandom);
-                    for (std::size_t f = 0; f < frames.size(); ++f) {
-                        std::array<double, 16>& swings = sync.wedgeSwings.emplace_back();
-                        for (std::size_t m = 0; m < swings.size(); ++m) {
-                            const int first = phase + apt::kFrameLines * int(f) + apt::kWedgeLines * int(m);
-                            for (int line = first; line < first + apt::kWedgeLines; ++line)
-                                swings[m] += 100 * levelAt(line) / apt::kWedgeLines;
-                            swings[m] *= 1 + swingNoise(syncRandom);
-                        }
-                    }
+                    AddWedgeSwings(
+                        sync, [&](int line) { return 100 * levelAt(line); }, frames.size(), phase, kSwingError,
+                        syncRandom);
                     if (std::find(sync.holds.begin(), sync.holds.end(), true) != sync.holds.end())
                         continue;  // a frame that holds votes the grey scale itself
                     const std::vector<double> lineNoise(frames.size(), kLineNoise);

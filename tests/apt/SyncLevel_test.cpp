@@ -3,6 +3,7 @@
 // level where every frame's wedges seem to move against their vote.
 #include "apt/APT.h"
 #include "apt/SyncLevel.h"
+#include "apt/TelemetryFrame.h"
 
 #include <algorithm>
 #include <array>
@@ -207,4 +208,82 @@ TEST(SyncLevel, TheLinesBeyondTheWholeFramesMoveOnlyAsTheirSwingClimbsToTheFirst
     std::mt19937 few(3);
     const Line a = SyncAt(0.5, 5, few), b = SyncAt(1.0, 5, few);
     EXPECT_FALSE(apt::SyncRampOver({a.data(), b.data()}, 0, 1, 2, true).moves);
+}
+
+TEST(SyncLevel, AFramesSyncReachesTheFullLevelOfTheFrameBesideItWhereTheClimbOrHissEnds)
+{
+    // Three frames from line 0. The level or the hiss moves over the first
+    // frame until `end`, a line of it, and the other two hold; or, mirrored,
+    // over the last from `end` on. The hiss (over the noise, 40 at AOS) lifts
+    // the sync's low words more than its high ones: its swing shrinks as
+    // under a lower level.
+    struct Case {
+        const char* name;
+        double from, hiss;  // the level and the hiss where the move starts
+        int end;            // the line of the frame where the move ends (a sink's starts)
+        bool climbs;
+    };
+    const Case cases[] = {
+        {"a climb from 0.8 to line 40", 0.8, 0, 40, true},
+        {"a climb from 0.9 under hiss to line 72", 0.9, 40, 72, true},
+        {"hiss alone falling to line 104", 1.0, 40, 104, true},
+        {"a climb from 0.7 under hiss to line 120", 0.7, 40, 120, true},
+        {"a sink to 0.8 from line 88", 0.8, 0, 88, false},
+        {"hiss alone rising from line 24", 1.0, 40, 24, false},
+        {"a sink to 0.9 under hiss from line 56", 0.9, 40, 56, false},
+    };
+    // The knee is read to the four lines the knees are fitted at. The hiss
+    // squeezes the swing as its square: over the last 40 % of its fade it
+    // moves the swing by 3 % or less, within the noise of a wedge's swings,
+    // and of the knees that fit within that noise the one that holds the
+    // most lines is taken. A move of the level alone is read to the knee.
+    constexpr double kLateLines = 4;
+    constexpr double kHissLeftAtKnee = 0.4, kLevelLeftAtKnee = 0.1;
+    std::mt19937 random(17);
+    for (const Case& c : cases) {
+        for (const double noise : {5.0, 15.0}) {
+            std::vector<Line> lines;
+            for (int i = 0; i < 3 * apt::kFrameLines; ++i) {
+                const int of = c.climbs ? i : i - 2 * apt::kFrameLines;
+                const bool moving = c.climbs ? of < c.end : of >= c.end;
+                const double part = !moving ? 0 : c.climbs ? 1 - (of + 0.5) / c.end
+                                                            : (of - c.end + 0.5) / (apt::kFrameLines - c.end);
+                lines.push_back(SyncAt(1 - (1 - c.from) * part, noise, random, c.hiss * part));
+            }
+            std::vector<const double*> pass;
+            for (const Line& line : lines)
+                pass.push_back(line.data());
+            const apt::FramesSync sync = apt::SyncOverFrames(pass, 0, 3);
+            const std::vector<apt::EndRamp> ramps = apt::SyncRampsWithinFrames(sync);
+            ASSERT_EQ(ramps.size(), 3u);
+            const std::size_t moving = c.climbs ? 0 : 2;
+            for (std::size_t f = 0; f < 3; ++f)
+                EXPECT_EQ(ramps[f].moves, f == moving) << c.name << ", noise " << noise << ", frame " << f;
+            const apt::EndRamp& ramp = ramps[moving];
+            EXPECT_EQ(ramp.climb, c.climbs) << c.name << ", noise " << noise;
+            // How far the knee lies inside the move, and the part of the move left there.
+            const double inside = c.climbs ? c.end - ramp.knee : ramp.knee - c.end;
+            const double left = inside / (c.climbs ? c.end : apt::kFrameLines - c.end);
+            EXPECT_GE(inside, -kLateLines) << c.name << ", noise " << noise << ", knee " << ramp.knee;
+            EXPECT_LE(left, c.hiss > 0 ? kHissLeftAtKnee : kLevelLeftAtKnee)
+                << c.name << ", noise " << noise << ", knee " << ramp.knee;
+        }
+    }
+    // No ramp where every frame holds, or where the frame beside a moving
+    // one moves too: the level rides over both.
+    std::mt19937 more(19);
+    for (const double climbOver : {0.0, 2.0}) {
+        std::vector<Line> lines;
+        for (int i = 0; i < 3 * apt::kFrameLines; ++i) {
+            const double of = i / double(apt::kFrameLines);
+            lines.push_back(SyncAt(of < climbOver ? 0.7 + 0.3 * of / climbOver : 1.0, 5, more));
+        }
+        std::vector<const double*> pass;
+        for (const Line& line : lines)
+            pass.push_back(line.data());
+        const std::vector<apt::EndRamp> ramps = apt::SyncRampsWithinFrames(apt::SyncOverFrames(pass, 0, 3));
+        EXPECT_FALSE(ramps[0].moves) << "climb over " << climbOver << " frames";
+        // Over two frames, the second climbs to the third: its ramp holds from near its end.
+        EXPECT_EQ(ramps[1].moves, climbOver == 2.0) << "climb over " << climbOver << " frames";
+    }
 }
