@@ -66,13 +66,15 @@ LineCalibration OnOwnLevel(int own, const FrameLevel& level, double lineOfFrame,
     return how;
 }
 
-// The highest level any frame of the pass was measured at.
+// The highest level any frame of the pass was measured at over its lines:
+// a moving frame's at the end its move reaches, where the level rides
+// higher than at any frame's centre (the top of a short pass's climb).
 double HighestLevel(const std::vector<FrameLevel>& levels, const std::vector<bool>& measured)
 {
     double highest = 0;
     for (std::size_t q = 0; q < levels.size(); ++q)
         if (measured[q])
-            highest = std::max(highest, levels[q].gain);
+            highest = std::max({highest, levels[q].GainAt(0), levels[q].GainAt(kFrameLines - 1)});
     return highest;
 }
 

@@ -96,7 +96,10 @@ aptgen::PassSpec RampedPass(const RampCase& c)
 // the hiss fading over the first frame (rising over the last) bends its
 // wedges to one level, or to a move away from the full one, read low: lent
 // to the rows where the climb has ended, or to the next frame's, that
-// level reads them 3-5 K off.
+// level reads them 3-5 K off. On 520 lines from 0, 0.6 or 0.8 over 120 s
+// with the first frame at line 0, no frame holds and the climb's top lies
+// in a moving frame's hold, above the level at any frame's centre: read at
+// that, the rows with full signal read 4-20 K cold.
 const RampCase kCases[] = {
     {"From0_3UnderHissOffset2", 0.3, 0.3, 2},
     {"From0_3UnderHissOffset37", 0.3, 0.3, 37},
@@ -131,6 +134,9 @@ const RampCase kCases[] = {
     {"From0_9UnderHissOver65sOffset0", 0.9, 0.9, 0, 65},
     {"From0_9UnderHissOver80sOffset48", 0.9, 0.9, 48, 80},
     {"From0_8UnderHissOver100sOffset48", 0.8, 0.8, 48, 100},
+    {"ShortFrom0Over120sOffset0", 0, 0, 0, 120, 520},
+    {"ShortFrom0_6Over120sOffset0", 0.6, 0, 0, 120, 520},
+    {"ShortFrom0_8Over120sOffset0Of520Lines", 0.8, 0, 0, 120, 520},
 };
 
 class APTLevelAtAosLos : public testing::TestWithParam<RampCase> {};

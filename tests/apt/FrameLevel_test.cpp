@@ -137,6 +137,20 @@ void AddWedgeSwings(apt::FramesSync& sync, SwingAt swingAt, std::size_t frames, 
     }
 }
 
+// The frames of a pass as PassWedges reads them, and their sync read to a
+// part swingError: the trend over each frame, and the swing over each
+// wedge's lines.
+template <class LevelAt>
+std::vector<FrameWedges> PassWithItsSync(LevelAt levelAt, int lines, int phase, double swingError,
+                                         std::mt19937& random, std::mt19937& syncRandom, apt::FramesSync& sync)
+{
+    std::vector<FrameWedges> frames = PassWedges(levelAt, lines, phase, random);
+    sync = SyncOfPass(levelAt, lines, phase, swingError, syncRandom);
+    AddWedgeSwings(
+        sync, [&](int line) { return 100 * levelAt(line); }, frames.size(), phase, swingError, syncRandom);
+    return frames;
+}
+
 // Those frames settled on their reference, with what the sync tells where
 // given.
 template <class LevelAt>
@@ -655,11 +669,9 @@ TEST(FrameLevel, WhereEveryFrameMovesTheFramesReadAtTheirSyncsLevelsVoteTheGreyS
             for (const int rampLines : {180, 210, 240}) {
                 auto levelAt = [&](int line) { return ClimbAndSinkLevel(from, rampLines, lines, line); };
                 for (int phase = 0; phase < apt::kFrameLines; phase += apt::kFrameLines / 8) {
-                    std::vector<FrameWedges> frames = PassWedges(levelAt, lines, phase, random);
-                    apt::FramesSync sync = SyncOfPass(levelAt, lines, phase, kSwingError, syncRandom);
-                    AddWedgeSwings(
-                        sync, [&](int line) { return 100 * levelAt(line); }, frames.size(), phase, kSwingError,
-                        syncRandom);
+                    apt::FramesSync sync;
+                    std::vector<FrameWedges> frames =
+                        PassWithItsSync(levelAt, lines, phase, kSwingError, random, syncRandom, sync);
                     if (std::find(sync.holds.begin(), sync.holds.end(), true) != sync.holds.end())
                         continue;  // a frame that holds votes the grey scale itself
                     const std::vector<double> lineNoise(frames.size(), kLineNoise);
@@ -672,6 +684,54 @@ TEST(FrameLevel, WhereEveryFrameMovesTheFramesReadAtTheirSyncsLevelsVoteTheGreyS
                                     kSwingTolerances * kTolerance * shape.gain)
                             << lines << " lines, from " << from << " over " << rampLines << " lines, frames at "
                             << phase << ", wedge " << m + 1;
+                }
+            }
+        }
+    }
+}
+
+TEST(FrameLevel, WhereEveryFrameMovesTheLinesWithFullSignalAreReadAtTheLevelTheirFrameReaches)
+{
+    // The same short passes: no frame holds the full level, and the top of
+    // the climb lies in a moving frame's hold, above the level at any
+    // frame's centre. Each cubic that reads a line reads it at a level that,
+    // against its frame's own at the frame's centre, must be the line's.
+    constexpr double kSwingError = 0.01;
+    constexpr double kWithin = 0.03;
+    std::mt19937 random(21), syncRandom(22);
+    for (const int lines : {520, 640}) {
+        for (const double from : {0.0, 0.3, 0.6}) {
+            for (const int rampLines : {180, 210, 240}) {
+                auto levelAt = [&](int line) { return ClimbAndSinkLevel(from, rampLines, lines, line); };
+                for (int phase = 0; phase < apt::kFrameLines; phase += apt::kFrameLines / 8) {
+                    apt::FramesSync sync;
+                    std::vector<FrameWedges> frames =
+                        PassWithItsSync(levelAt, lines, phase, kSwingError, random, syncRandom, sync);
+                    if (std::find(sync.holds.begin(), sync.holds.end(), true) != sync.holds.end())
+                        continue;
+                    const std::vector<double> lineNoise(frames.size(), kLineNoise);
+                    const apt::SettledFrames settled =
+                        apt::SettleOnReference(frames, lineNoise, frames.size(), -1, sync);
+                    ASSERT_TRUE(settled.hasReference);
+                    // The level frame q's cubic reads a line at, read at gain.
+                    auto levelRead = [&](int q, double gain) {
+                        const int centre = phase + apt::kFrameLines * q + apt::kFrameLines / 2;
+                        const double atCentre = (levelAt(centre - 1) + levelAt(centre)) / 2;
+                        return gain / settled.levels[std::size_t(q)].gain * atCentre;
+                    };
+                    for (int line = 0; line < lines; ++line) {
+                        if (levelAt(line - apt::kWedgeLines) < 1.0 || levelAt(line + apt::kWedgeLines) < 1.0)
+                            continue;
+                        const apt::LineCalibration how =
+                            apt::CalibrationOfLine(line, phase, settled.levels, settled.greyScale);
+                        auto readOn = [&](int q) {
+                            return levelRead(q, how.atLevel ? how.gain : settled.levels[std::size_t(q)].gain);
+                        };
+                        const double level =
+                            how.b < 0 ? readOn(how.a) : how.weightA * readOn(how.a) + (1 - how.weightA) * readOn(how.b);
+                        ASSERT_NEAR(level, 1.0, kWithin) << lines << " lines, from " << from << " over " << rampLines
+                                                         << " lines, frames at " << phase << ", line " << line;
+                    }
                 }
             }
         }
