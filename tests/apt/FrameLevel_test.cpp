@@ -151,6 +151,42 @@ std::vector<FrameWedges> PassWithItsSync(LevelAt levelAt, int lines, int phase, 
     return frames;
 }
 
+// Each short pass of 520 or 640 lines whose level climbs from 0, 0.3 or
+// 0.6 over most of its first half and sinks over most of its second, its
+// frames at every eighth of their phase, where no frame's sync holds: every
+// frame moves. Its frames, settled with their sync read to 1 %, are handed
+// to check with the pass's level at each line, its lines and its phase.
+template <class Check>
+void ForEachShortPassWhereEveryFrameMoves(unsigned seed, Check check)
+{
+    constexpr double kSwingError = 0.01;
+    std::mt19937 random(seed), syncRandom(seed + 1);
+    for (const int lines : {520, 640}) {
+        for (const double from : {0.0, 0.3, 0.6}) {
+            for (const int rampLines : {180, 210, 240}) {
+                auto levelAt = [&](int line) { return ClimbAndSinkLevel(from, rampLines, lines, line); };
+                for (int phase = 0; phase < apt::kFrameLines; phase += apt::kFrameLines / 8) {
+                    apt::FramesSync sync;
+                    std::vector<FrameWedges> frames =
+                        PassWithItsSync(levelAt, lines, phase, kSwingError, random, syncRandom, sync);
+                    if (std::find(sync.holds.begin(), sync.holds.end(), true) != sync.holds.end())
+                        continue;  // a frame that holds votes the grey scale itself
+                    const std::vector<double> lineNoise(frames.size(), kLineNoise);
+                    const apt::SettledFrames settled =
+                        apt::SettleOnReference(frames, lineNoise, frames.size(), -1, sync);
+                    const std::string where = std::to_string(lines) + " lines, from " + std::to_string(from) +
+                                              " over " + std::to_string(rampLines) + " lines, frames at " +
+                                              std::to_string(phase);
+                    ASSERT_TRUE(settled.hasReference) << where;
+                    check(settled, levelAt, lines, phase, where);
+                    if (testing::Test::HasFatalFailure())
+                        return;
+                }
+            }
+        }
+    }
+}
+
 // Those frames settled on their reference, with what the sync tells where
 // given.
 template <class LevelAt>
@@ -656,84 +692,44 @@ TEST(FrameLevel, TheLinesOfAFrameWhoseSyncReachesTheFullLevelBesideItAreReadAtTh
 
 TEST(FrameLevel, WhereEveryFrameMovesTheFramesReadAtTheirSyncsLevelsVoteTheGreyScale)
 {
-    // A short pass whose level climbs over most of its first half and sinks
-    // over most of its second: no frame holds its level, and their moves
-    // bend the vote of them all. The sync's swing over each wedge's lines,
-    // read to 1 %, tells the level each wedge was read at; that 1 % moves
-    // white by two grey levels.
-    constexpr double kSwingError = 0.01;
+    // Every frame's move bends the vote of them all. The sync's swing over
+    // each wedge's lines, read to 1 %, tells the level each wedge was read
+    // at; that 1 % moves white by two grey levels.
     constexpr double kSwingTolerances = 1.5;
-    std::mt19937 random(7), syncRandom(8);
-    for (const int lines : {520, 640}) {
-        for (const double from : {0.0, 0.3, 0.6}) {
-            for (const int rampLines : {180, 210, 240}) {
-                auto levelAt = [&](int line) { return ClimbAndSinkLevel(from, rampLines, lines, line); };
-                for (int phase = 0; phase < apt::kFrameLines; phase += apt::kFrameLines / 8) {
-                    apt::FramesSync sync;
-                    std::vector<FrameWedges> frames =
-                        PassWithItsSync(levelAt, lines, phase, kSwingError, random, syncRandom, sync);
-                    if (std::find(sync.holds.begin(), sync.holds.end(), true) != sync.holds.end())
-                        continue;  // a frame that holds votes the grey scale itself
-                    const std::vector<double> lineNoise(frames.size(), kLineNoise);
-                    const apt::SettledFrames settled =
-                        apt::SettleOnReference(frames, lineNoise, frames.size(), -1, sync);
-                    ASSERT_TRUE(settled.hasReference);
-                    const FrameLevel shape = apt::LevelAgainst(settled.reference, kReference);
-                    for (std::size_t m = 0; m < 15; ++m)
-                        ASSERT_NEAR(settled.reference[m], shape.Expected(kReference, m),
-                                    kSwingTolerances * kTolerance * shape.gain)
-                            << lines << " lines, from " << from << " over " << rampLines << " lines, frames at "
-                            << phase << ", wedge " << m + 1;
-                }
-            }
-        }
-    }
+    auto check = [&](const apt::SettledFrames& settled, auto, int, int, const std::string& where) {
+        const FrameLevel shape = apt::LevelAgainst(settled.reference, kReference);
+        for (std::size_t m = 0; m < 15; ++m)
+            ASSERT_NEAR(settled.reference[m], shape.Expected(kReference, m), kSwingTolerances * kTolerance * shape.gain)
+                << where << ", wedge " << m + 1;
+    };
+    ForEachShortPassWhereEveryFrameMoves(7, check);
 }
 
 TEST(FrameLevel, WhereEveryFrameMovesTheLinesWithFullSignalAreReadAtTheLevelTheirFrameReaches)
 {
-    // The same short passes: no frame holds the full level, and the top of
-    // the climb lies in a moving frame's hold, above the level at any
-    // frame's centre. Each cubic that reads a line reads it at a level that,
-    // against its frame's own at the frame's centre, must be the line's.
-    constexpr double kSwingError = 0.01;
+    // No frame holds the full level, and the top of the climb lies in a
+    // moving frame's hold, above the level at any frame's centre. Each cubic
+    // that reads a line reads it at a level that, against its frame's own
+    // at the frame's centre, must be the line's.
     constexpr double kWithin = 0.03;
-    std::mt19937 random(21), syncRandom(22);
-    for (const int lines : {520, 640}) {
-        for (const double from : {0.0, 0.3, 0.6}) {
-            for (const int rampLines : {180, 210, 240}) {
-                auto levelAt = [&](int line) { return ClimbAndSinkLevel(from, rampLines, lines, line); };
-                for (int phase = 0; phase < apt::kFrameLines; phase += apt::kFrameLines / 8) {
-                    apt::FramesSync sync;
-                    std::vector<FrameWedges> frames =
-                        PassWithItsSync(levelAt, lines, phase, kSwingError, random, syncRandom, sync);
-                    if (std::find(sync.holds.begin(), sync.holds.end(), true) != sync.holds.end())
-                        continue;
-                    const std::vector<double> lineNoise(frames.size(), kLineNoise);
-                    const apt::SettledFrames settled =
-                        apt::SettleOnReference(frames, lineNoise, frames.size(), -1, sync);
-                    ASSERT_TRUE(settled.hasReference);
-                    // The level frame q's cubic reads a line at, read at gain.
-                    auto levelRead = [&](int q, double gain) {
-                        const int centre = phase + apt::kFrameLines * q + apt::kFrameLines / 2;
-                        const double atCentre = (levelAt(centre - 1) + levelAt(centre)) / 2;
-                        return gain / settled.levels[std::size_t(q)].gain * atCentre;
-                    };
-                    for (int line = 0; line < lines; ++line) {
-                        if (levelAt(line - apt::kWedgeLines) < 1.0 || levelAt(line + apt::kWedgeLines) < 1.0)
-                            continue;
-                        const apt::LineCalibration how =
-                            apt::CalibrationOfLine(line, phase, settled.levels, settled.greyScale);
-                        auto readOn = [&](int q) {
-                            return levelRead(q, how.atLevel ? how.gain : settled.levels[std::size_t(q)].gain);
-                        };
-                        const double level =
-                            how.b < 0 ? readOn(how.a) : how.weightA * readOn(how.a) + (1 - how.weightA) * readOn(how.b);
-                        ASSERT_NEAR(level, 1.0, kWithin) << lines << " lines, from " << from << " over " << rampLines
-                                                         << " lines, frames at " << phase << ", line " << line;
-                    }
-                }
-            }
+    ForEachShortPassWhereEveryFrameMoves(21, [&](const apt::SettledFrames& settled, auto levelAt, int lines, int phase,
+                                                 const std::string& where) {
+        // The level frame q's cubic reads a line at, read at gain.
+        auto levelRead = [&](int q, double gain) {
+            const int centre = phase + apt::kFrameLines * q + apt::kFrameLines / 2;
+            const double atCentre = (levelAt(centre - 1) + levelAt(centre)) / 2;
+            return gain / settled.levels[std::size_t(q)].gain * atCentre;
+        };
+        for (int line = 0; line < lines; ++line) {
+            if (levelAt(line - apt::kWedgeLines) < 1.0 || levelAt(line + apt::kWedgeLines) < 1.0)
+                continue;
+            const apt::LineCalibration how = apt::CalibrationOfLine(line, phase, settled.levels, settled.greyScale);
+            auto readOn = [&](int q) {
+                return levelRead(q, how.atLevel ? how.gain : settled.levels[std::size_t(q)].gain);
+            };
+            const double level =
+                how.b < 0 ? readOn(how.a) : how.weightA * readOn(how.a) + (1 - how.weightA) * readOn(how.b);
+            ASSERT_NEAR(level, 1.0, kWithin) << where << ", line " << line;
         }
-    }
+    });
 }
