@@ -128,6 +128,20 @@ SyncWords SyncWordsOf(const double* line)
     return {Median(high, high + 14), Median(low, low + 14)};
 }
 
+// The swings ys of the lines stored (not null) and their indices xs.
+void SwingsOver(const std::vector<const double*>& lines, std::vector<double>& xs, std::vector<double>& ys)
+{
+    xs.clear();
+    ys.clear();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i]) {
+            xs.push_back(double(i));
+            ys.push_back(SyncSwing(lines[i]));
+        }
+    }
+}
+
+
 }  // namespace
 
 double SyncSwing(const double* line)
@@ -139,12 +153,7 @@ double SyncSwing(const double* line)
 SyncTrend SyncTrendOver(const std::vector<const double*>& lines)
 {
     std::vector<double> xs, ys;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i]) {
-            xs.push_back(double(i));
-            ys.push_back(SyncSwing(lines[i]));
-        }
-    }
+    SwingsOver(lines, xs, ys);
     return TrendThrough(xs, ys, double(lines.size()) - 1);
 }
 
@@ -182,19 +191,20 @@ FramesSync SyncOverFrames(const std::vector<const double*>& passLines, int phase
 {
     FramesSync sync;
     std::vector<const double*> frameLines(kFrameLines);
-    std::vector<double> wedge;
+    std::vector<double> xs, ys, wedge;
     for (std::size_t f = 0; f < frames; ++f) {
         const std::size_t first = std::size_t(phase) + kFrameLines * f;
         for (std::size_t i = 0; i < frameLines.size(); ++i)
             frameLines[i] = first + i < passLines.size() ? passLines[first + i] : nullptr;
-        const SyncTrend trend = SyncTrendOver(frameLines);
+        SwingsOver(frameLines, xs, ys);
+        const SyncTrend trend = TrendThrough(xs, ys, kFrameLines - 1);
         sync.trends.push_back(trend);
         std::array<double, 16>& swings = sync.wedgeSwings.emplace_back();
         for (std::size_t m = 0; m < swings.size(); ++m) {
             wedge.clear();
-            for (std::size_t i = kWedgeLines * m; i < kWedgeLines * (m + 1); ++i)
-                if (frameLines[i])
-                    wedge.push_back(SyncSwing(frameLines[i]));
+            for (std::size_t k = 0; k < xs.size(); ++k)
+                if (std::size_t(xs[k]) / kWedgeLines == m)
+                    wedge.push_back(ys[k]);
             swings[m] = wedge.empty() ? 0 : Median(wedge.data(), wedge.data() + wedge.size());
         }
         sync.holds.push_back(std::fabs(trend.move) < kSyncHoldsPart);
