@@ -163,8 +163,14 @@ int TAPT::CalibrateChannel(int imageCol, bool identifyOnly)
         id = settled.hasReference ? votedId : NamedByWedge16(raw);
         if (!identifyOnly) {
             // Space is read from the frame's lines that see it: those that
-            // calibrate brighter than 50, as the wedges are read. Without
-            // one, space is unknown (NaN) and no thermal calibration holds.
+            // calibrate brighter than 50, each brought to the level of the
+            // frame's centre, where its cubic holds, as its wedges were. As
+            // they stand, the lines of a frame whose level sinks across it
+            // see space darker towards its end, and every temperature of the
+            // pass would read too cold. A line at too low a level to tell is
+            // left out. Without such a line, space is unknown (NaN) and no
+            // thermal calibration holds.
+            const FrameLevel level = settled.hasReference ? settled.levels[std::size_t(middle)] : FrameLevel{};
             const int p = FramePhase + kFrameLines * middle;
             std::vector<double> spaceLines;
             for (int i = p; i < p + kFrameLines && i < Lines; ++i) {
@@ -174,8 +180,9 @@ int TAPT::CalibrateChannel(int imageCol, bool identifyOnly)
                 double lineSum = 0;
                 for (int w = scol + 3; w <= scol + 42; ++w)
                     lineSum += values[w];
-                if (EvalCubic(cubic, lineSum / 40) > kLeastSpaceGrey)
-                    spaceLines.push_back(lineSum / 40);
+                const double space = level.LineAtCentre(lineSum / 40, i - p);
+                if (!std::isnan(space) && EvalCubic(cubic, space) > kLeastSpaceGrey)
+                    spaceLines.push_back(space);
             }
             SpaceMean = spaceLines.empty()
                             ? std::nan("")

@@ -204,6 +204,14 @@ bool FitShortestMove(const FrameWedges& frame, const FrameWedges& reference, con
     return true;
 }
 
+// Whether a value read at gain at tells the grey scale at the level of the
+// frame's centre, and what it reads there.
+bool TellsAtCentre(const FrameLevel& level, double at) { return at >= kLeastTellingGain * level.gain; }
+double FromGainToCentre(const FrameLevel& level, double value, double at)
+{
+    return level.offset + (value - level.offset) * level.gain / at;
+}
+
 }  // namespace
 
 FrameWedges FrameLevel::AtCentre(const FrameWedges& frame, const FrameWedges& reference) const
@@ -211,10 +219,15 @@ FrameWedges FrameLevel::AtCentre(const FrameWedges& frame, const FrameWedges& re
     FrameWedges wedges;
     for (std::size_t m = 0; m < wedges.size(); ++m) {
         const double at = GainOverWedge(m);
-        wedges[m] = at >= kLeastTellingGain * gain ? offset + (frame[m] - offset) * gain / at
-                                                   : offset + gain * reference[m];
+        wedges[m] = TellsAtCentre(*this, at) ? FromGainToCentre(*this, frame[m], at) : offset + gain * reference[m];
     }
     return wedges;
+}
+
+double FrameLevel::LineAtCentre(double value, double line) const
+{
+    const double at = GainAt(line);
+    return TellsAtCentre(*this, at) ? FromGainToCentre(*this, value, at) : std::nan("");
 }
 
 FrameLevel LevelAgainst(const FrameWedges& frame, const FrameWedges& reference)

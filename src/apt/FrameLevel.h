@@ -38,6 +38,9 @@ struct FrameLevel {
     // The frame's wedges as they would read at the level of its centre; a
     // wedge read at too low a level to tell reads as the reference's there.
     FrameWedges AtCentre(const FrameWedges& frame, const FrameWedges& reference) const;
+    // A value of a line (0..127) as it would read at the level of the
+    // frame's centre; NaN where that line's level is too low to tell.
+    double LineAtCentre(double value, double line) const;
     // How many lines the level holds at the frame's end (or its start):
     // a climb's after its knee, a sink's before it.
     double HoldLines(bool atEnd) const

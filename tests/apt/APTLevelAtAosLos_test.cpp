@@ -99,7 +99,10 @@ aptgen::PassSpec RampedPass(const RampCase& c)
 // level reads them 3-5 K off. On 520 lines from 0, 0.6 or 0.8 over 120 s
 // with the first frame at line 0, no frame holds and the climb's top lies
 // in a moving frame's hold, above the level at any frame's centre: read at
-// that, the rows with full signal read 4-20 K cold.
+// that, the rows with full signal read 4-20 K cold. On 520 lines from 0,
+// or from 0.3 under hiss, over 105 s with the first frame at line 0, the
+// frame whose lines give the space view sinks over its last 72 lines: read
+// at its centre's level, space reads too dark and every row 3.4-4 K cold.
 const RampCase kCases[] = {
     {"From0_3UnderHissOffset2", 0.3, 0.3, 2},
     {"From0_3UnderHissOffset37", 0.3, 0.3, 37},
@@ -137,6 +140,8 @@ const RampCase kCases[] = {
     {"ShortFrom0Over120sOffset0", 0, 0, 0, 120, 520},
     {"ShortFrom0_6Over120sOffset0", 0.6, 0, 0, 120, 520},
     {"ShortFrom0_8Over120sOffset0Of520Lines", 0.8, 0, 0, 120, 520},
+    {"ShortFrom0Over105sOffset0", 0, 0, 0, 105, 520},
+    {"ShortFrom0_3UnderHissOver105sOffset0At20dB", 0.3, 0.3, 0, 105, 520, 20},
 };
 
 class APTLevelAtAosLos : public testing::TestWithParam<RampCase> {};
