@@ -324,7 +324,9 @@ TEST(APTTelemetry, ASpaceViewReadAcrossAFrameWhoseLevelMovesIsTheSpaceAtFullLeve
         ASSERT_TRUE(full.Flags & aptThermalValid) << "phase " << phase;
         for (const double from : {0.0, 0.6}) {
             for (int rampLines = 120; rampLines <= 240; rampLines += 20) {
-                if ((rampLines - phase) / kFrameRows == (kLines - 1 - rampLines - phase) / kFrameRows)
+                const bool climbEndsWhereSinkStarts =
+                    (rampLines - phase) / kFrameRows == (kLines - 1 - rampLines - phase) / kFrameRows;
+                if (climbEndsWhereSinkStarts)
                     continue;
                 TAPT apt;
                 apttest::FillLines(apt, spec);
