@@ -141,7 +141,6 @@ void SwingsOver(const std::vector<const double*>& lines, std::vector<double>& xs
     }
 }
 
-
 }  // namespace
 
 double SyncSwing(const double* line)
