@@ -204,8 +204,10 @@ int TAPT::CalibrateChannel(int imageCol, bool identifyOnly)
     // shows the level climbing to it or sinking from it; the level the
     // frame's first (last) half holds tells where that stops. The sync of
     // the recording's first and last lines moves as the demodulator settles
-    // and stops: it tells nothing. And the lines of each frame whose sync
-    // climbs to the full level of the frame beside it or sinks from it.
+    // and stops: it tells nothing. The lines of each frame whose sync
+    // climbs to the full level of the frame beside it or sinks from it. And
+    // the move of the lines before the first frame and after the last, which
+    // that frame's own move, carried on over them, is weighed with.
     SyncRamps ramps;
     if (settled.hasReference) {
         const auto phase = std::size_t(FramePhase), afterLast = std::size_t(FramePhase + kFrameLines * frames);
@@ -214,6 +216,9 @@ int TAPT::CalibrateChannel(int imageCol, bool identifyOnly)
         ramps.after = SyncRampOver(PassLines(), afterLast - half, afterLast,
                                    std::max(std::size_t(Lines) - settling, afterLast), false);
         ramps.withinFrames = SyncRampsWithinFrames(sync);
+        ramps.toFirst = SyncTrendToEdge(PassLines(), std::min(settling, phase), phase, phase, true);
+        ramps.fromLast = SyncTrendToEdge(PassLines(), afterLast, afterLast,
+                                         std::max(std::size_t(Lines) - settling, afterLast), false);
     }
     for (int i = 0; i < Lines; ++i) {
         double* values = LineStore[i].get();

@@ -181,7 +181,8 @@ bool FitBestMove(const FrameWedges& frame, const FrameWedges& reference, const s
 
 // Of the shapes given, the move over the fewest lines whose fit leaves no
 // more squares than the best fit's plus kKneeNoiseVariances times its
-// residual variance; false where none can be fitted.
+// residual variance, with its slope's standard error; false where none
+// can be fitted.
 bool FitShortestMove(const FrameWedges& frame, const FrameWedges& reference, const std::array<bool, 16>& use,
                      const std::vector<FrameLevel>& shapes, FrameLevel& shortest)
 {
@@ -201,6 +202,9 @@ bool FitShortestMove(const FrameWedges& frame, const FrameWedges& reference, con
             shortest = fit.level;
         }
     }
+    double squares = 0;
+    if (!FitMove(frame, reference, use, sums, shortest, squares, &shortest.slopeError))
+        shortest.slopeError = 0;
     return true;
 }
 
@@ -302,7 +306,10 @@ FrameLevel LevelAcross(const FrameWedges& frame, const FrameWedges& reference, d
         return edge;
     }
     FrameLevel found;
-    return FitBestMove(frame, reference, use, toTheLine, found, slopeError) ? found : move;
+    if (!FitBestMove(frame, reference, use, toTheLine, found, slopeError))
+        return move;
+    found.slopeError = slopeError;
+    return found;
 }
 
 }  // namespace apt

@@ -41,28 +41,46 @@ LineCalibration Blend(int line, int framePhase, int frames)
     return blend;
 }
 
+// Two measures of one value, each weighed by its precision.
+double WeighedByPrecision(double a, double aError, double b, double bError)
+{
+    const double weightA = 1 / (aError * aError), weightB = 1 / (bError * bError);
+    return (a * weightA + b * weightB) / (weightA + weightB);
+}
+
 // The level at a line of a frame; beyond the frame's ends (lines before the
 // first frame or after the last), its move carried on from the end at its
 // slope: a pass's level climbs from AOS and sinks to LOS, and a hold of a
 // few lines at the end of a frame is too short to tell that it stopped. A
 // hold over half the frame or more at that end did stop it: the level holds on.
-double GainCarriedOn(const FrameLevel& level, double lineOfFrame)
+// Where the sync of the lines beyond tells their move too (syncBeyond), the
+// slope carried on weighs both by their precision: a move fitted to a few
+// wedges at the frame's end is as steep or as shallow as their noise makes
+// it, and carried over a hundred lines that noise reads rows 10-30 K off.
+double GainCarriedOn(const FrameLevel& level, double lineOfFrame, const EdgeTrend* syncBeyond)
 {
     const double end = Clamp(lineOfFrame, 0, kFrameLines - 1);
     if (level.HoldLines(lineOfFrame >= 0) >= kLeastHoldLines)
         return level.GainAt(end);
-    return level.GainAt(end) + level.slope * (lineOfFrame - end);
+    const double atEnd = level.GainAt(end);
+    if (syncBeyond && syncBeyond->tells && level.slopeError > 0 && atEnd > 0 && lineOfFrame != end) {
+        const double perLine = WeighedByPrecision(level.slope / atEnd, level.slopeError / atEnd,
+                                                  syncBeyond->perLine, syncBeyond->perLineError);
+        return atEnd * (1 + perLine * (lineOfFrame - end));
+    }
+    return atEnd + level.slope * (lineOfFrame - end);
 }
 
 // A line of a moving frame on that frame's own cubic, which holds the
 // frame's grey scale as its wedges read it: at its own level, never past the
 // full level.
-LineCalibration OnOwnLevel(int own, const FrameLevel& level, double lineOfFrame, double fullGain)
+LineCalibration OnOwnLevel(int own, const FrameLevel& level, double lineOfFrame, double fullGain,
+                           const EdgeTrend* syncBeyond)
 {
     LineCalibration how = Alone(own);
     how.atLevel = true;
     how.offset = level.offset;
-    how.gain = Clamp(GainCarriedOn(level, lineOfFrame), kLeastReadGain * fullGain, fullGain);
+    how.gain = Clamp(GainCarriedOn(level, lineOfFrame, syncBeyond), kLeastReadGain * fullGain, fullGain);
     return how;
 }
 
@@ -79,9 +97,10 @@ double HighestLevel(const std::vector<FrameLevel>& levels, const std::vector<boo
 }
 
 // A line lineOfFrame lines into the moving frame own (before or after it
-// for lines that carry its move on).
+// for lines that carry its move on, whose sync may tell that move too).
 LineCalibration OnMovingFrame(int own, double lineOfFrame, const std::vector<FrameLevel>& levels,
-                              const std::vector<bool>& measured, const LineCalibration& blend)
+                              const std::vector<bool>& measured, const LineCalibration& blend,
+                              const EdgeTrend* syncBeyond = nullptr)
 {
     const int frames = int(levels.size());
     auto atOneLevel = [&](int q) { return measured[q] && levels[q].slope == 0; };
@@ -99,7 +118,7 @@ LineCalibration OnMovingFrame(int own, double lineOfFrame, const std::vector<Fra
         int atOne = 0;
         for (int q = 0; q < frames; ++q)
             atOne += atOneLevel(q);
-        return atOne > 0 ? blend : OnOwnLevel(own, level, lineOfFrame, HighestLevel(levels, measured));
+        return atOne > 0 ? blend : OnOwnLevel(own, level, lineOfFrame, HighestLevel(levels, measured), syncBeyond);
     }
     // A move that holds beside the frame at one level (a climb's hold after
     // its knee, a sink's before it) has reached its full level, which that
@@ -108,7 +127,7 @@ LineCalibration OnMovingFrame(int own, double lineOfFrame, const std::vector<Fra
     // pause in a longer move (a level that rides over the whole pass), at
     // its own level.
     const double fullGain = levels[full].gain;
-    LineCalibration how = OnOwnLevel(own, level, lineOfFrame, fullGain);
+    LineCalibration how = OnOwnLevel(own, level, lineOfFrame, fullGain, syncBeyond);
     const bool holdsBesideFull = full == own + towards && level.climb == (towards > 0) &&
                                  std::fabs(level.GainAt(level.knee) - fullGain) <= kHoldNearFull * fullGain;
     if (holdsBesideFull && level.Moved(lineOfFrame) == level.Moved(level.knee))
@@ -202,7 +221,11 @@ LineCalibration CalibrationOfLine(int line, int framePhase, const std::vector<Fr
                                 (!atOneLevel(blend.b) || FullLevelOfSyncRamp(blend.b, levels, measured, ramps) == own);
         return besideMove ? Alone(own) : blend;
     }
-    return OnMovingFrame(own, lineOfFrame, levels, measured, blend);
+    // Lines before a first frame that climbs from its first line, or after
+    // a last one that sinks to its last, carry its move on.
+    const EdgeTrend* syncBeyond = beforeFirst ? &ramps.toFirst : afterLast ? &ramps.fromLast : nullptr;
+    const bool movesTowardsThem = level.climb == beforeFirst && (level.slope > 0) == beforeFirst;
+    return OnMovingFrame(own, lineOfFrame, levels, measured, blend, movesTowardsThem ? syncBeyond : nullptr);
 }
 
 }  // namespace apt

@@ -23,6 +23,9 @@ struct LineCalibration {
 // frame beside it or sinks from it.
 struct SyncRamps {
     EndRamp before, after;
+    // How the level moves over the lines before the first frame up to its
+    // start, and over those after the last from its end.
+    EdgeTrend toFirst, fromLast;
     std::vector<EndRamp> withinFrames;
 };
 
@@ -35,7 +38,8 @@ struct SyncRamps {
 // past the full level of the nearest frame at one level towards which it
 // climbs (or from which it sinks), and at that full level where the move
 // holds beside that frame, near it. Lines before the first frame or after
-// the last carry its move on, and so do the lines of frames at the pass's
+// the last carry its move on (at a slope weighed with the one their sync
+// tells, where it tells one), and so do the lines of frames at the pass's
 // ends too weak to read as a grey scale. A move away from every frame at
 // one level (hiss fading at AOS or rising at LOS) is no level of the
 // signal; where no frame holds one level, the level rides over the whole

@@ -34,6 +34,10 @@ constexpr double kLeastRampPart = 0.06;
 // Nor is one that moves the swing by fewer words than this: a quiet
 // recording's swing of a dozen words steps by one between runs of lines.
 constexpr double kLeastRampSwing = 3;
+// A straight line through the swings of fewer runs of lines than this
+// gives no measure of its own noise: three runs in a line by chance claim
+// a precision many times too fine.
+constexpr std::size_t kLeastTrendRuns = 6;
 // Without its outermost run of lines a climb or sink must still stand out
 // by this many standard errors: a short climb at AOS, its first lines left
 // out as the demodulator settles, keeps only a few runs.
@@ -139,6 +143,45 @@ void SwingsOver(const std::vector<const double*>& lines, std::vector<double>& xs
             ys.push_back(SyncSwing(lines[i]));
         }
     }
+}
+
+// The median swing of each run of kRampBlockLines lines over [first, last)
+// with most of them stored, at their mean line (xs), and of its low words:
+// a line the demodulator lost or has not yet settled on (a recording's
+// first) bends no fit.
+void RunSwings(const std::vector<const double*>& passLines, std::size_t first, std::size_t last,
+               std::vector<double>& xs, std::vector<double>& ys, std::vector<double>& lows)
+{
+    for (std::size_t run = first; run < last; run += kRampBlockLines) {
+        std::vector<double> swings, runLows;
+        double lineSum = 0;
+        for (std::size_t i = run; i < run + kRampBlockLines && i < last && i < passLines.size(); ++i) {
+            if (passLines[i]) {
+                const SyncWords words = SyncWordsOf(passLines[i]);
+                swings.push_back(words.high - words.low);
+                runLows.push_back(words.low);
+                lineSum += double(i);
+            }
+        }
+        if (2 * swings.size() > kRampBlockLines) {
+            xs.push_back(lineSum / double(swings.size()));
+            ys.push_back(Median(swings.data(), swings.data() + swings.size()));
+            lows.push_back(Median(runLows.data(), runLows.data() + runLows.size()));
+        }
+    }
+}
+
+// The receiver's level scales the sync's low words with its high ones.
+// Hiss in its band lifts the low words' envelope more than the high ones',
+// and the swing shrinks: as an FM receiver's hiss falls at AOS the swing
+// climbs while the low words sink, and its level holds. Whether the low
+// words move against the swing's move b so, fitted with the knee given.
+bool LowsMoveAgainst(const std::vector<double>& xs, const std::vector<double>& lows, bool climbs, double knee,
+                     double b)
+{
+    KneeFit low;
+    return FitKnee(xs, lows, climbs, knee, low) && low.b * b < 0 &&
+           std::fabs(low.b) > kLowsAgainstStandardErrors * low.bError;
 }
 
 }  // namespace
@@ -253,27 +296,8 @@ std::vector<EndRamp> SyncRampsWithinFrames(const FramesSync& sync)
 EndRamp SyncRampOver(const std::vector<const double*>& passLines, std::size_t first, std::size_t edge,
                      std::size_t last, bool climbs)
 {
-    // The median swing of each run of kRampBlockLines lines with most of
-    // them stored, at their mean line: a line the demodulator lost or has
-    // not yet settled on (a recording's first) bends no fit.
     std::vector<double> xs, ys, lows;
-    for (std::size_t block = first; block < last; block += kRampBlockLines) {
-        std::vector<double> swings, blockLows;
-        double lineSum = 0;
-        for (std::size_t i = block; i < block + kRampBlockLines && i < last && i < passLines.size(); ++i) {
-            if (passLines[i]) {
-                const SyncWords words = SyncWordsOf(passLines[i]);
-                swings.push_back(words.high - words.low);
-                blockLows.push_back(words.low);
-                lineSum += double(i);
-            }
-        }
-        if (2 * swings.size() > kRampBlockLines) {
-            xs.push_back(lineSum / double(swings.size()));
-            ys.push_back(Median(swings.data(), swings.data() + swings.size()));
-            lows.push_back(Median(blockLows.data(), blockLows.data() + blockLows.size()));
-        }
-    }
+    RunSwings(passLines, first, last, xs, ys, lows);
     // Each knee every kRampKneeStep lines over the moving side.
     KneeFit chosen;
     const double from = climbs ? double(first) + kLeastRampLines : double(edge) - 1;
@@ -302,15 +326,26 @@ EndRamp SyncRampOver(const std::vector<const double*>& passLines, std::size_t fi
         best.moves = FitKnee(innerXs, innerYs, climbs, best.knee, inner) && inner.b * b > 0 &&
                      std::fabs(inner.b) > kWithoutOutermostStandardErrors * inner.bError;
     }
-    // The receiver's level scales the sync's low words with its high ones.
-    // Hiss in its band lifts the low words' envelope more than the high
-    // ones', and the swing shrinks: as an FM receiver's hiss falls at AOS
-    // the swing climbs while the low words sink, and its level holds.
-    KneeFit low;
-    if (best.moves && FitKnee(xs, lows, climbs, best.knee, low) && low.b * b < 0 &&
-        std::fabs(low.b) > kLowsAgainstStandardErrors * low.bError)
+    if (best.moves && LowsMoveAgainst(xs, lows, climbs, best.knee, b))
         best.moves = false;
     return best;
+}
+
+EdgeTrend SyncTrendToEdge(const std::vector<const double*>& passLines, std::size_t first, std::size_t edge,
+                          std::size_t last, bool climbs)
+{
+    std::vector<double> xs, ys, lows;
+    RunSwings(passLines, climbs ? first : edge, climbs ? edge : last, xs, ys, lows);
+    // A climb whose knee is the edge: every run lies on its moving side.
+    const double knee = climbs ? double(edge) : double(edge) - 1;
+    KneeFit fit;
+    EdgeTrend trend;
+    if (xs.size() < kLeastTrendRuns || !FitKnee(xs, ys, climbs, knee, fit) || !(fit.held > 0))
+        return trend;
+    trend.perLine = fit.b / fit.held;
+    trend.perLineError = fit.bError / fit.held;
+    trend.tells = trend.perLineError > 0 && !LowsMoveAgainst(xs, lows, climbs, knee, fit.b);
+    return trend;
 }
 
 }  // namespace apt

@@ -76,4 +76,17 @@ std::vector<EndRamp> SyncRampsWithinFrames(const FramesSync& sync);
 EndRamp SyncRampOver(const std::vector<const double*>& passLines, std::size_t first, std::size_t edge,
                      std::size_t last, bool climbs);
 
+// How the level moves a line over the pass's lines [first, edge), up to
+// line edge where a frame begins; or (climbs false) over [edge, last), on
+// from the line before edge where a frame ends: a straight line through
+// their swings, as a part of the level at that line, and its standard
+// error. It tells where six runs of lines or more were read and their low
+// words do not move against it (hiss).
+struct EdgeTrend {
+    bool tells = false;
+    double perLine = 0, perLineError = 0;
+};
+EdgeTrend SyncTrendToEdge(const std::vector<const double*>& passLines, std::size_t first, std::size_t edge,
+                          std::size_t last, bool climbs);
+
 }  // namespace apt

@@ -103,6 +103,10 @@ aptgen::PassSpec RampedPass(const RampCase& c)
 // or from 0.3 under hiss, over 105 s with the first frame at line 0, the
 // frame whose lines give the space view sinks over its last 72 lines: read
 // at its centre's level, space reads too dark and every row 3.4-4 K cold.
+// From 0 over 45 s with the first frame at line 80, the climb ends at that
+// frame's line 10: the move its wedges fit over those lines, carried on
+// over the 80 lines before it, is far shallower than the climb their sync
+// shows, and reads them 30 K warm.
 const RampCase kCases[] = {
     {"From0_3UnderHissOffset2", 0.3, 0.3, 2},
     {"From0_3UnderHissOffset37", 0.3, 0.3, 37},
@@ -142,6 +146,7 @@ const RampCase kCases[] = {
     {"ShortFrom0_8Over120sOffset0Of520Lines", 0.8, 0, 0, 120, 520},
     {"ShortFrom0Over105sOffset0", 0, 0, 0, 105, 520},
     {"ShortFrom0_3UnderHissOver105sOffset0At20dB", 0.3, 0.3, 0, 105, 520, 20},
+    {"From0Over45sOffset80", 0, 0, 80, 45, 900, 30, true, 3, 9},
 };
 
 class APTLevelAtAosLos : public testing::TestWithParam<RampCase> {};
