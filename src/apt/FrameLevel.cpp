@@ -163,10 +163,45 @@ std::vector<ShapeFit> FitShapes(const FrameWedges& frame, const FrameWedges& ref
     return fits;
 }
 
-// Of the shapes given, the move that fits the wedges in use best; false
-// where none can be fitted.
+// The squares a fit may leave and still fit within the wedges' noise.
+double SquaresWithinNoise(const std::vector<ShapeFit>& fits, int count)
+{
+    double least = HUGE_VAL;
+    for (const ShapeFit& fit : fits)
+        least = std::min(least, fit.squares);
+    return least + kKneeNoiseVariances * least / (count - 3);
+}
+
+// A move's slope as a part of its level at the frame's moving end (its
+// first line for a climb, its last for a sink), which the lines beyond
+// that end carry on.
+double MoveAtEnd(const FrameLevel& level)
+{
+    const double atEnd = level.GainAt(level.climb ? 0 : kFrameLines - 1);
+    return atEnd > 0 ? level.slope / atEnd : 0;
+}
+
+// A move fitted to a few wedges trades its knee for its slope: the chosen
+// move's slope error, widened by how far the move at the moving end of any
+// knee that fits within the wedges' noise lies from the chosen one's.
+double SlopeErrorOverKnees(const std::vector<ShapeFit>& fits, int count, const FrameLevel& chosen,
+                           double slopeError)
+{
+    const double within = SquaresWithinNoise(fits, count), chosenMove = MoveAtEnd(chosen);
+    const double atEnd = chosen.GainAt(chosen.climb ? 0 : kFrameLines - 1);
+    double spread = 0;
+    for (const ShapeFit& fit : fits)
+        if (fit.squares <= within)
+            spread = std::max(spread, std::fabs(MoveAtEnd(fit.level) - chosenMove) * atEnd);
+    return std::hypot(slopeError, spread);
+}
+
+// Of the shapes given, the move that fits the wedges in use best, with its
+// slope's standard error and, where asked, that error widened over the
+// knees the wedges cannot tell apart; false where none can be fitted.
 bool FitBestMove(const FrameWedges& frame, const FrameWedges& reference, const std::array<bool, 16>& use,
-                 const std::vector<FrameLevel>& shapes, FrameLevel& best, double& slopeError)
+                 const std::vector<FrameLevel>& shapes, FrameLevel& best, double& slopeError,
+                 double* slopeErrorOverKnees = nullptr)
 {
     const WedgeSums sums = SumsOf(frame, reference, use);
     const std::vector<ShapeFit> fits = FitShapes(frame, reference, use, sums, shapes);
@@ -176,13 +211,17 @@ bool FitBestMove(const FrameWedges& frame, const FrameWedges& reference, const s
                return a.squares < b.squares;
            })->level;
     double squares = 0;
-    return FitMove(frame, reference, use, sums, best, squares, &slopeError);
+    if (!FitMove(frame, reference, use, sums, best, squares, &slopeError))
+        return false;
+    if (slopeErrorOverKnees)
+        *slopeErrorOverKnees = SlopeErrorOverKnees(fits, sums.count, best, slopeError);
+    return true;
 }
 
 // Of the shapes given, the move over the fewest lines whose fit leaves no
 // more squares than the best fit's plus kKneeNoiseVariances times its
-// residual variance, with its slope's standard error; false where none
-// can be fitted.
+// residual variance, with its slope's standard error widened over those
+// knees; false where none can be fitted.
 bool FitShortestMove(const FrameWedges& frame, const FrameWedges& reference, const std::array<bool, 16>& use,
                      const std::vector<FrameLevel>& shapes, FrameLevel& shortest)
 {
@@ -190,10 +229,7 @@ bool FitShortestMove(const FrameWedges& frame, const FrameWedges& reference, con
     const std::vector<ShapeFit> fits = FitShapes(frame, reference, use, sums, shapes);
     if (fits.empty() || sums.count <= 3)
         return false;
-    double least = HUGE_VAL;
-    for (const ShapeFit& fit : fits)
-        least = std::min(least, fit.squares);
-    const double within = least + kKneeNoiseVariances * least / (sums.count - 3);
+    const double within = SquaresWithinNoise(fits, sums.count);
     double fewestLines = HUGE_VAL;
     for (const ShapeFit& fit : fits) {
         const double movingLines = fit.level.climb ? fit.level.knee : kFrameLines - 1 - fit.level.knee;
@@ -205,6 +241,8 @@ bool FitShortestMove(const FrameWedges& frame, const FrameWedges& reference, con
     double squares = 0;
     if (!FitMove(frame, reference, use, sums, shortest, squares, &shortest.slopeError))
         shortest.slopeError = 0;
+    else
+        shortest.slopeError = SlopeErrorOverKnees(fits, sums.count, shortest, shortest.slopeError);
     return true;
 }
 
@@ -306,9 +344,10 @@ FrameLevel LevelAcross(const FrameWedges& frame, const FrameWedges& reference, d
         return edge;
     }
     FrameLevel found;
-    if (!FitBestMove(frame, reference, use, toTheLine, found, slopeError))
+    double slopeErrorOverKnees = 0;
+    if (!FitBestMove(frame, reference, use, toTheLine, found, slopeError, &slopeErrorOverKnees))
         return move;
-    found.slopeError = slopeError;
+    found.slopeError = slopeErrorOverKnees;
     return found;
 }
 

@@ -20,7 +20,8 @@ constexpr double kFrameCentre = (kFrameLines - 1) / 2.0;
 // the level at the frame's centre; a wedge reads the mean of its lines'.
 struct FrameLevel {
     double offset = 0, gain = 1, slope = 0;
-    // The slope's standard error from the wedges' fit; 0 where none was made.
+    // The slope's standard error from the wedges' fit, widened by the knees
+    // they cannot tell apart; 0 where none was made.
     double slopeError = 0;
     double knee = 0;
     bool climb = false;

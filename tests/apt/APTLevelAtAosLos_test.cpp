@@ -6,6 +6,7 @@
 // give them.
 #include "AptTestHelpers.h"
 #include "apt/APT.h"
+#include "apt/TelemetryFrame.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -23,6 +24,7 @@ struct RampCase {
     bool sinksAtLos = true;  // or only climbs at AOS
     double withinKelvin = 3;  // of the scene sent, every row with full signal
     double climbRowsKelvin = 0;  // where above 0, the mean of the rows before the first frame
+    double sinkRowsKelvin = 0;  // and of the rows after the last, up to the last 10
 };
 
 void PrintTo(const RampCase& c, std::ostream* out) { *out << c.name; }
@@ -106,7 +108,11 @@ aptgen::PassSpec RampedPass(const RampCase& c)
 // From 0 over 45 s with the first frame at line 80, the climb ends at that
 // frame's line 10: the move its wedges fit over those lines, carried on
 // over the 80 lines before it, is far shallower than the climb their sync
-// shows, and reads them 30 K warm.
+// shows, and reads them 30 K warm. From 0.3 under hiss over 60 s on 1200
+// lines at 20 dB with the first frame at line 80, the sink begins in the
+// last frame: the move its last wedges fit, carried on over the rows after
+// it and weighed against their sync by its error at its one knee alone,
+// read them 4.7 K warm.
 const RampCase kCases[] = {
     {"From0_3UnderHissOffset2", 0.3, 0.3, 2},
     {"From0_3UnderHissOffset37", 0.3, 0.3, 37},
@@ -147,6 +153,7 @@ const RampCase kCases[] = {
     {"ShortFrom0Over105sOffset0", 0, 0, 0, 105, 520},
     {"ShortFrom0_3UnderHissOver105sOffset0At20dB", 0.3, 0.3, 0, 105, 520, 20},
     {"From0Over45sOffset80", 0, 0, 80, 45, 900, 30, true, 3, 9},
+    {"From0_3UnderHissOver60sOffset80At20dB", 0.3, 0.3, 80, 60, 1200, 20, true, 3, 0, 3.5},
 };
 
 class APTLevelAtAosLos : public testing::TestWithParam<RampCase> {};
@@ -173,6 +180,11 @@ TEST_P(APTLevelAtAosLos, EveryRowWithFullSignalKeepsItsTemperatures)
     // The climb's rows before the first frame carry on the first frame's move.
     if (c.climbRowsKelvin > 0) {
         EXPECT_NEAR(apttest::MeanTemperatureError(apt, 10, c.frameOffset), 0.0, c.climbRowsKelvin);
+    }
+    // The sink's rows after the last frame carry on the last frame's move.
+    if (c.sinkRowsKelvin > 0) {
+        const int afterLast = c.frameOffset + apt::kFrameLines * ((lines - c.frameOffset) / apt::kFrameLines);
+        EXPECT_NEAR(apttest::MeanTemperatureError(apt, afterLast, lines - 10), 0.0, c.sinkRowsKelvin);
     }
 }
 

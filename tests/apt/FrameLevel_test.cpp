@@ -231,6 +231,52 @@ TEST(FrameLevel, OneLevelWhereOneExplainsTheWedgesAMovingOneWhereOnlyThatDoes)
     }
 }
 
+TEST(FrameLevel, AMovesSlopeErrorCoversTheMoveItsWedgesCannotTellFromAnotherKnee)
+{
+    // The lines before a first frame that climbs, or after a last one that
+    // sinks, carry its move on at its slope, weighed against their sync's by
+    // the slope's error. A move over a few wedges trades its knee for its
+    // slope: the error of the fit at the chosen knee alone covered the true
+    // move within two errors in 40-60 % of noisy frames, and its slope
+    // outweighed the sync's where it was 5-15 errors off.
+    const double perLine = 0.0083;  // a 60 s climb, as a part of the full level a line
+    for (const double lineNoise : {3.0, 6.0}) {
+        for (const int movingLines : {28, 40, 60}) {
+            for (const bool climb : {true, false}) {
+                auto gainAt = [&](double line) {
+                    return 1 - perLine * (climb ? std::max(movingLines - line, 0.0)
+                                                : std::max(line - (apt::kFrameLines - 1 - movingLines), 0.0));
+                };
+                const double end = climb ? 0 : apt::kFrameLines - 1;
+                const double trueMove = (climb ? perLine : -perLine) / gainAt(end);
+                std::mt19937 random(5);
+                std::normal_distribution<double> noise(0, lineNoise);
+                int fitted = 0, covered = 0;
+                for (int frameRead = 0; frameRead < 200; ++frameRead) {
+                    FrameWedges frame;
+                    for (std::size_t m = 0; m < frame.size(); ++m) {
+                        double sum = 0;
+                        for (int k = 0; k < apt::kWedgeLines; ++k)
+                            sum += 2 + gainAt(apt::kWedgeLines * double(m) + k) * kReference[m] + noise(random);
+                        frame[m] = sum / apt::kWedgeLines;
+                    }
+                    const FrameLevel level = apt::LevelAcross(frame, kReference, lineNoise, kTolerance);
+                    if (level.slope == 0)
+                        continue;
+                    ++fitted;
+                    const double atEnd = level.GainAt(end);
+                    covered += std::fabs(level.slope / atEnd - trueMove) <= 2 * level.slopeError / atEnd;
+                }
+                const std::string name = std::string(climb ? "a climb" : "a sink") + " over " +
+                                         std::to_string(movingLines) + " lines under noise " +
+                                         std::to_string(int(lineNoise));
+                ASSERT_GT(fitted, 150) << name;
+                EXPECT_GE(covered, 0.8 * fitted) << name;
+            }
+        }
+    }
+}
+
 TEST(FrameLevel, TheLinesBesideAClimbFollowItUntilItReachesTheFullLevel)
 {
     // Frame 0 climbs from half level at its start to full at line 64, frame 1
