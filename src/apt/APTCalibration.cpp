@@ -22,6 +22,18 @@ namespace {
 // Over a recording's first lines the demodulator settles, and its last
 // lines stop short: their sync swings do not follow the receiver's level.
 constexpr int kSettlingLines = 32;
+// The pass's line where the first frame's climb towards the lines before it
+// ends (climbs), or the last frame's sink away from those after it begins,
+// a frame that starts at frameStart; the frame's edge beside those lines
+// where it does not move so.
+double KneeLineOfEdgeFrame(const FrameLevel& level, std::size_t frameStart, bool climbs)
+{
+    const bool movesWithThem = climbs ? level.slope > 0 && level.climb : level.slope < 0 && !level.climb;
+    if (!movesWithThem)
+        return double(frameStart) + (climbs ? 0 : kFrameLines - 1);
+    return double(frameStart) + Clamp(level.knee, 0, kFrameLines - 1);
+}
+
 // A line of the space view that calibrates darker than this grey sees no space.
 constexpr double kLeastSpaceGrey = 50;
 // The wedges the thermal calibration reads: the four PRTs and the back-scan.
@@ -216,9 +228,11 @@ int TAPT::CalibrateChannel(int imageCol, bool identifyOnly)
         ramps.after = SyncRampOver(PassLines(), afterLast - half, afterLast,
                                    std::max(std::size_t(Lines) - settling, afterLast), false);
         ramps.withinFrames = SyncRampsWithinFrames(sync);
-        ramps.toFirst = SyncTrendToEdge(PassLines(), std::min(settling, phase), phase, phase, true);
+        ramps.toFirst = SyncTrendToEdge(PassLines(), std::min(settling, phase), phase, phase, true,
+                                        KneeLineOfEdgeFrame(levels.front(), phase, true));
         ramps.fromLast = SyncTrendToEdge(PassLines(), afterLast, afterLast,
-                                         std::max(std::size_t(Lines) - settling, afterLast), false);
+                                         std::max(std::size_t(Lines) - settling, afterLast), false,
+                                         KneeLineOfEdgeFrame(levels.back(), afterLast - kFrameLines, false));
     }
     for (int i = 0; i < Lines; ++i) {
         double* values = LineStore[i].get();

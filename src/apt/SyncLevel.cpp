@@ -34,6 +34,9 @@ constexpr double kLeastRampPart = 0.06;
 // Nor is one that moves the swing by fewer words than this: a quiet
 // recording's swing of a dozen words steps by one between runs of lines.
 constexpr double kLeastRampSwing = 3;
+// The lines of an edge frame that move with those beyond it stop this many
+// lines, a wedge's, short of the knee its wedges fit.
+constexpr double kKneeMarginLines = kWedgeLines;
 // A straight line through the swings of fewer runs of lines than this
 // gives no measure of its own noise: three runs in a line by chance claim
 // a precision many times too fine.
@@ -332,19 +335,26 @@ EndRamp SyncRampOver(const std::vector<const double*>& passLines, std::size_t fi
 }
 
 EdgeTrend SyncTrendToEdge(const std::vector<const double*>& passLines, std::size_t first, std::size_t edge,
-                          std::size_t last, bool climbs)
+                          std::size_t last, bool climbs, double kneeLine)
 {
+    // The edge frame's own lines a wedge short of its knee move with those
+    // beyond it; a knee fitted a few lines late must not bend the line
+    // through them with lines that hold.
+    const double upTo = std::max(double(edge), kneeLine - kKneeMarginLines);
+    const double from = std::min(double(edge), kneeLine + 1 + kKneeMarginLines);
     std::vector<double> xs, ys, lows;
-    RunSwings(passLines, climbs ? first : edge, climbs ? edge : last, xs, ys, lows);
-    // A climb whose knee is the edge: every run lies on its moving side.
-    const double knee = climbs ? double(edge) : double(edge) - 1;
+    RunSwings(passLines, climbs ? first : std::size_t(from), climbs ? std::size_t(upTo) : last, xs, ys, lows);
     KneeFit fit;
     EdgeTrend trend;
-    if (xs.size() < kLeastTrendRuns || !FitKnee(xs, ys, climbs, knee, fit) || !(fit.held > 0))
+    if (xs.size() < kLeastTrendRuns || !FitKnee(xs, ys, climbs, kneeLine, fit))
         return trend;
-    trend.perLine = fit.b / fit.held;
-    trend.perLineError = fit.bError / fit.held;
-    trend.tells = trend.perLineError > 0 && !LowsMoveAgainst(xs, lows, climbs, knee, fit.b);
+    const double edgeLine = climbs ? double(edge) : double(edge) - 1;
+    const double atEdge = fit.held + fit.b * (edgeLine - kneeLine);
+    if (!(atEdge > 0))
+        return trend;
+    trend.perLine = fit.b / atEdge;
+    trend.perLineError = fit.bError / atEdge;
+    trend.tells = trend.perLineError > 0 && !LowsMoveAgainst(xs, lows, climbs, kneeLine, fit.b);
     return trend;
 }
 

@@ -80,13 +80,16 @@ EndRamp SyncRampOver(const std::vector<const double*>& passLines, std::size_t fi
 // line edge where a frame begins; or (climbs false) over [edge, last), on
 // from the line before edge where a frame ends: a straight line through
 // their swings, as a part of the level at that line, and its standard
-// error. It tells where six runs of lines or more were read and their low
-// words do not move against it (hiss).
+// error. Where that frame's own level climbs with them up to its knee
+// (sinks from it), the frame's lines up to kneeLine (from it) move with
+// them too, and tell the move; kneeLine is the edge where it does not. It
+// tells where six runs of lines or more were read and their low words do
+// not move against it (hiss).
 struct EdgeTrend {
     bool tells = false;
     double perLine = 0, perLineError = 0;
 };
 EdgeTrend SyncTrendToEdge(const std::vector<const double*>& passLines, std::size_t first, std::size_t edge,
-                          std::size_t last, bool climbs);
+                          std::size_t last, bool climbs, double kneeLine);
 
 }  // namespace apt

@@ -112,7 +112,11 @@ aptgen::PassSpec RampedPass(const RampCase& c)
 // lines at 20 dB with the first frame at line 80, the sink begins in the
 // last frame: the move its last wedges fit, carried on over the rows after
 // it and weighed against their sync by its error at its one knee alone,
-// read them 4.7 K warm.
+// read them 4.7 K warm. From 0.8 over 45 s on 1200 lines at 20 dB with the
+// first frame at line 64, the climb ends at that frame's line 26: the 32
+// lines before the frame that the demodulator has settled on give too few
+// runs of sync to weigh its fitted move against, and read the rows before
+// it 7.7 K cold; the frame's own lines up to its knee climb with them.
 const RampCase kCases[] = {
     {"From0_3UnderHissOffset2", 0.3, 0.3, 2},
     {"From0_3UnderHissOffset37", 0.3, 0.3, 37},
@@ -154,6 +158,7 @@ const RampCase kCases[] = {
     {"ShortFrom0_3UnderHissOver105sOffset0At20dB", 0.3, 0.3, 0, 105, 520, 20},
     {"From0Over45sOffset80", 0, 0, 80, 45, 900, 30, true, 3, 9},
     {"From0_3UnderHissOver60sOffset80At20dB", 0.3, 0.3, 80, 60, 1200, 20, true, 3, 0, 3.5},
+    {"From0_8Over45sOffset64At20dB", 0.8, 0, 64, 45, 1200, 20, true, 3, 6.5},
 };
 
 class APTLevelAtAosLos : public testing::TestWithParam<RampCase> {};
