@@ -22,6 +22,13 @@ namespace {
 // Over a recording's first lines the demodulator settles, and its last
 // lines stop short: their sync swings do not follow the receiver's level.
 constexpr int kSettlingLines = 32;
+// A line of the space view that calibrates darker than this grey sees no space.
+constexpr double kLeastSpaceGrey = 50;
+// The wedges the thermal calibration reads: the four PRTs and the back-scan.
+constexpr int kThermalWedges[] = {9, 10, 11, 12, 14};
+int ImageToTelemetryColumn(int imageCol) { return imageCol == 86 ? 995 : 2035; }
+int ImageToSpaceColumn(int imageCol) { return imageCol == 86 ? 39 : 1079; }
+
 // The pass's line where the first frame's climb towards the lines before it
 // ends (climbs), or the last frame's sink away from those after it begins,
 // a frame that starts at frameStart; the frame's edge beside those lines
@@ -33,13 +40,6 @@ double KneeLineOfEdgeFrame(const FrameLevel& level, std::size_t frameStart, bool
         return double(frameStart) + (climbs ? 0 : kFrameLines - 1);
     return double(frameStart) + Clamp(level.knee, 0, kFrameLines - 1);
 }
-
-// A line of the space view that calibrates darker than this grey sees no space.
-constexpr double kLeastSpaceGrey = 50;
-// The wedges the thermal calibration reads: the four PRTs and the back-scan.
-constexpr int kThermalWedges[] = {9, 10, 11, 12, 14};
-int ImageToTelemetryColumn(int imageCol) { return imageCol == 86 ? 995 : 2035; }
-int ImageToSpaceColumn(int imageCol) { return imageCol == 86 ? 39 : 1079; }
 
 }  // namespace
 
