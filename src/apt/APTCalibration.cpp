@@ -35,8 +35,7 @@ int ImageToSpaceColumn(int imageCol) { return imageCol == 86 ? 39 : 1079; }
 // where it does not move so.
 double KneeLineOfEdgeFrame(const FrameLevel& level, std::size_t frameStart, bool climbs)
 {
-    const bool movesWithThem = climbs ? level.slope > 0 && level.climb : level.slope < 0 && !level.climb;
-    if (!movesWithThem)
+    if (!level.MovesAtEdge(climbs))
         return double(frameStart) + (climbs ? 0 : kFrameLines - 1);
     return double(frameStart) + Clamp(level.knee, 0, kFrameLines - 1);
 }

@@ -44,6 +44,10 @@ struct FrameLevel {
     // A value of a line (0..127) as it would read at the level of the
     // frame's centre; NaN where that line's level is too low to tell.
     double LineAtCentre(double value, double line) const;
+    // Whether the level moves at the frame's first line (a climb from it)
+    // or, first false, at its last (a sink to it): the lines beyond that
+    // edge carry its move on.
+    bool MovesAtEdge(bool first) const { return first ? slope > 0 && climb : slope < 0 && !climb; }
     // How many lines the level holds at the frame's end (or its start):
     // a climb's after its knee, a sink's before it.
     double HoldLines(bool atEnd) const

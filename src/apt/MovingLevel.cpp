@@ -224,8 +224,8 @@ LineCalibration CalibrationOfLine(int line, int framePhase, const std::vector<Fr
     // Lines before a first frame that climbs from its first line, or after
     // a last one that sinks to its last, carry its move on.
     const EdgeTrend* syncBeyond = beforeFirst ? &ramps.toFirst : afterLast ? &ramps.fromLast : nullptr;
-    const bool movesTowardsThem = level.climb == beforeFirst && (level.slope > 0) == beforeFirst;
-    return OnMovingFrame(own, lineOfFrame, levels, measured, blend, movesTowardsThem ? syncBeyond : nullptr);
+    return OnMovingFrame(own, lineOfFrame, levels, measured, blend,
+                         level.MovesAtEdge(beforeFirst) ? syncBeyond : nullptr);
 }
 
 }  // namespace apt
