@@ -184,10 +184,15 @@ LineCalibration CalibrationOfLine(int line, int framePhase, const std::vector<Fr
     }
     const FrameLevel& level = levels[own];
     const bool beforeFirst = fromPhase < 0, afterLast = fromPhase >= kFrameLines * frames;
-    const EndRamp* ramp = beforeFirst ? &ramps.before : afterLast ? &ramps.after : nullptr;
+    // The lines before the first frame, and those of it short of a knee the
+    // sync shows within it; mirrored, the last frame's.
+    const bool onRampBefore = beforeFirst || (own == 0 && ramps.before.moves && line < ramps.before.knee);
+    const bool onRampAfter = afterLast || (own == frames - 1 && ramps.after.moves && line > ramps.after.knee);
+    const EndRamp* ramp = onRampBefore ? &ramps.before : onRampAfter ? &ramps.after : nullptr;
     if (ramp && ramp->moves && level.AtOneLevel()) {
         // The level climbs to the first frame (sinks from the last) over
-        // lines whose wedges no frame reads: their sync tells it.
+        // lines whose wedges no frame reads, or over too few of the frame's
+        // own for its wedges to show it: their sync tells it.
         LineCalibration how = Alone(own);
         how.atLevel = true;
         how.offset = level.offset;

@@ -51,7 +51,8 @@ struct SyncRamps {
 // measured (the frame reads as a grey scale); frame q starts at line
 // framePhase + 128 q. Lines before the first frame or after the last,
 // where it is at one level and their sync climbs to it (sinks from it), are
-// read at the level their sync gives them (ramps; none by default). A
+// read at the level their sync gives them (ramps; none by default), and so
+// are the frame's own lines short of a knee that lies within it. A
 // frame whose sync climbs to the full level of a frame at one level beside
 // it, or sinks from it, reads the lines its sync holds at that level on
 // that frame's cubic, and lends its own level to none of that frame's

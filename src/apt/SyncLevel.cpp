@@ -37,6 +37,11 @@ constexpr double kLeastRampSwing = 3;
 // The lines of an edge frame that move with those beyond it stop this many
 // lines, a wedge's, short of the knee its wedges fit.
 constexpr double kKneeMarginLines = kWedgeLines;
+// A climb that ends within a frame's first lines, or a sink that starts
+// within its last, moves fewer than two of the wedges that tell its level:
+// no fit of its wedges shows it. Wedge 16 tells none.
+constexpr double kUnseenClimbLines = 2 * kWedgeLines - 1;
+constexpr double kUnseenSinkLines = kUnseenClimbLines + kWedgeLines;
 // A straight line through the swings of fewer runs of lines than this
 // gives no measure of its own noise: three runs in a line by chance claim
 // a precision many times too fine.
@@ -187,6 +192,42 @@ bool LowsMoveAgainst(const std::vector<double>& xs, const std::vector<double>& l
            std::fabs(low.b) > kLowsAgainstStandardErrors * low.bError;
 }
 
+// The climb (sink) over the swings xs, ys with the knee that holds the most
+// lines of those every kRampKneeStep lines from `from` to `to` that fit
+// within their noise, and whether it moves the level over the lines
+// [first, last) beyond the frame.
+EndRamp RampWithKneeIn(const std::vector<double>& xs, const std::vector<double>& ys,
+                       const std::vector<double>& lows, double first, double last, bool climbs, double from,
+                       double to)
+{
+    KneeFit chosen;
+    if (!FitKneeHoldingMost(xs, ys, climbs, from, to, chosen) || !(chosen.held > 0))
+        return EndRamp{};
+    const double b = chosen.b;
+    EndRamp best;
+    best.climb = climbs;
+    best.knee = chosen.knee;
+    best.perLine = b / chosen.held;
+    // How far the level moves over the lines beyond the frame.
+    const double beyond = climbs ? 1 - best.At(first) : 1 - best.At(last - 1);
+    best.moves = beyond > kLeastRampPart && beyond * chosen.held > kLeastRampSwing && (climbs ? b > 0 : b < 0) &&
+                 std::fabs(b) > kSyncMoveStandardErrors * chosen.bError;
+    // A climb or sink is one of the level only where it stands out without
+    // its outermost run of lines too: one run the noise took low is none.
+    if (best.moves) {
+        const auto innerFirst = std::ptrdiff_t(climbs ? 1 : 0);
+        const auto innerEnd = std::ptrdiff_t(xs.size()) - (climbs ? 0 : 1);
+        const std::vector<double> innerXs(xs.begin() + innerFirst, xs.begin() + innerEnd);
+        const std::vector<double> innerYs(ys.begin() + innerFirst, ys.begin() + innerEnd);
+        KneeFit inner;
+        best.moves = FitKnee(innerXs, innerYs, climbs, best.knee, inner) && inner.b * b > 0 &&
+                     std::fabs(inner.b) > kWithoutOutermostStandardErrors * inner.bError;
+    }
+    if (best.moves && LowsMoveAgainst(xs, lows, climbs, best.knee, b))
+        best.moves = false;
+    return best;
+}
+
 }  // namespace
 
 double SyncSwing(const double* line)
@@ -301,37 +342,21 @@ EndRamp SyncRampOver(const std::vector<const double*>& passLines, std::size_t fi
 {
     std::vector<double> xs, ys, lows;
     RunSwings(passLines, first, last, xs, ys, lows);
-    // Each knee every kRampKneeStep lines over the moving side.
-    KneeFit chosen;
     const double from = climbs ? double(first) + kLeastRampLines : double(edge) - 1;
     const double to = climbs ? double(edge) : double(last) - kLeastRampLines;
-    if (!FitKneeHoldingMost(xs, ys, climbs, from, to, chosen))
-        return EndRamp{};
-    EndRamp best;
-    best.climb = climbs;
-    const double held = chosen.held, b = chosen.b, bError = chosen.bError;
-    best.knee = chosen.knee;
-    if (!(held > 0))
-        return EndRamp{};
-    best.perLine = b / held;
-    // How far the level moves over the lines beyond the frame.
-    const double beyond = climbs ? 1 - best.At(double(first)) : 1 - best.At(double(last) - 1);
-    best.moves = beyond > kLeastRampPart && beyond * held > kLeastRampSwing && (climbs ? b > 0 : b < 0) &&
-                 std::fabs(b) > kSyncMoveStandardErrors * bError;
-    // A climb or sink is one of the level only where it stands out without
-    // its outermost run of lines too: one run the noise took low is none.
-    if (best.moves) {
-        const auto innerFirst = std::ptrdiff_t(climbs ? 1 : 0);
-        const auto innerEnd = std::ptrdiff_t(xs.size()) - (climbs ? 0 : 1);
-        const std::vector<double> innerXs(xs.begin() + innerFirst, xs.begin() + innerEnd);
-        const std::vector<double> innerYs(ys.begin() + innerFirst, ys.begin() + innerEnd);
-        KneeFit inner;
-        best.moves = FitKnee(innerXs, innerYs, climbs, best.knee, inner) && inner.b * b > 0 &&
-                     std::fabs(inner.b) > kWithoutOutermostStandardErrors * inner.bError;
-    }
-    if (best.moves && LowsMoveAgainst(xs, lows, climbs, best.knee, b))
-        best.moves = false;
-    return best;
+    // A climb that ends within the frame's lines that its wedges cannot
+    // show it over (a sink that starts within them) moves them too, and one
+    // that ends a little further in, fitted to a knee at the frame's edge,
+    // reads too shallow.
+    // A sink's knees are counted from `from`: they keep their lines.
+    const double within = climbs ? kUnseenClimbLines : kRampKneeStep * std::ceil(kUnseenSinkLines / kRampKneeStep);
+    const EndRamp intoFrame = RampWithKneeIn(xs, ys, lows, double(first), double(last), climbs,
+                                             climbs ? from : from - within, climbs ? to + within : to);
+    if (intoFrame.moves)
+        return intoFrame;
+    // Where the frame's lines, hiss fading over them, fit a knee that the
+    // low words tell from the level, the knees beyond it alone may still.
+    return RampWithKneeIn(xs, ys, lows, double(first), double(last), climbs, from, to);
 }
 
 EdgeTrend SyncTrendToEdge(const std::vector<const double*>& passLines, std::size_t first, std::size_t edge,

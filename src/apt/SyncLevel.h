@@ -72,7 +72,9 @@ std::vector<EndRamp> SyncRampsWithinFrames(const FramesSync& sync);
 
 // The climb over the pass's lines [first, edge) to the level the frame's
 // lines [edge, last) hold; or (climbs false) the sink over [edge, last) from
-// the level of the frame's lines [first, edge).
+// the level of the frame's lines [first, edge). Its knee may lie within the
+// frame's lines next to the edge that too few of its wedges lie in for
+// their fit to show a move over them.
 EndRamp SyncRampOver(const std::vector<const double*>& passLines, std::size_t first, std::size_t edge,
                      std::size_t last, bool climbs);
 

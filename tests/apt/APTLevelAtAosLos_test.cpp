@@ -117,6 +117,11 @@ aptgen::PassSpec RampedPass(const RampCase& c)
 // lines before the frame that the demodulator has settled on give too few
 // runs of sync to weigh its fitted move against, and read the rows before
 // it 7.7 K cold; the frame's own lines up to its knee climb with them.
+// From 0 over 30 s on 1200 lines with the first frame at line 2, the sink
+// starts at the last frame's line 114, where no wedge fit shows it: only
+// the sync of the 14 settled lines after the frame and of the frame's own
+// last lines tells it, and read at the frame's level the rows after it
+// read 39 K warm.
 const RampCase kCases[] = {
     {"From0_3UnderHissOffset2", 0.3, 0.3, 2},
     {"From0_3UnderHissOffset37", 0.3, 0.3, 37},
@@ -159,6 +164,7 @@ const RampCase kCases[] = {
     {"From0Over45sOffset80", 0, 0, 80, 45, 900, 30, true, 3, 9},
     {"From0_3UnderHissOver60sOffset80At20dB", 0.3, 0.3, 80, 60, 1200, 20, true, 3, 0, 3.5},
     {"From0_8Over45sOffset64At20dB", 0.8, 0, 64, 45, 1200, 20, true, 3, 6.5},
+    {"From0Over30sOffset2Of1200Lines", 0, 0, 2, 30, 1200, 30, true, 3, 0, 5},
 };
 
 class APTLevelAtAosLos : public testing::TestWithParam<RampCase> {};

@@ -210,6 +210,39 @@ TEST(SyncLevel, TheLinesBeyondTheWholeFramesMoveOnlyAsTheirSwingClimbsToTheFirst
     EXPECT_FALSE(apt::SyncRampOver({a.data(), b.data()}, 0, 1, 2, true).moves);
 }
 
+TEST(SyncLevel, AClimbEndingInTheFirstFramesFirstLinesOrASinkStartingInTheLastFramesLastIsReadOnTheSync)
+{
+    // Too few of the frame's wedges move for them to show such a move, and
+    // the lines beyond the frame that the demodulator has settled on are
+    // few: its knee lies within the frame's lines. The level moves by a
+    // sixtieth a line, as over a 30 s climb from no signal.
+    struct Case {
+        const char* name;
+        bool climbs;
+        int edge, lines, knee;  // the frame's first (or one past its last) line
+    };
+    const Case cases[] = {
+        {"a climb that ends at the first frame's line 12", true, 24, 88, 36},
+        {"a sink that starts at the last frame's line 114", false, 64, 78, 50},
+    };
+    std::mt19937 random(19);
+    for (const Case& c : cases) {
+        auto levelAt = [&](int i) { return 1 - std::max(c.climbs ? c.knee - i : i - c.knee, 0) / 60.0; };
+        for (const double noise : {5.0, 15.0}) {
+            std::vector<Line> lines;
+            for (int i = 0; i < c.lines; ++i)
+                lines.push_back(SyncAt(levelAt(i), noise, random));
+            std::vector<const double*> pass;
+            for (const Line& line : lines)
+                pass.push_back(line.data());
+            const apt::EndRamp ramp = apt::SyncRampOver(pass, 0, std::size_t(c.edge), pass.size(), c.climbs);
+            ASSERT_TRUE(ramp.moves) << c.name << ", noise " << noise;
+            for (int i = 0; i < c.lines; i += 6)
+                EXPECT_NEAR(ramp.At(i), levelAt(i), 0.03) << c.name << ", noise " << noise << ", line " << i;
+        }
+    }
+}
+
 TEST(SyncLevel, AFramesSyncReachesTheFullLevelOfTheFrameBesideItWhereTheClimbOrHissEnds)
 {
     // Three frames from line 0. The level or the hiss moves over the first
