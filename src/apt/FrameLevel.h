@@ -10,6 +10,12 @@ namespace apt {
 // The line of a frame (0..127) at the centre of wedge m, and of the frame.
 inline double WedgeCentre(std::size_t m) { return kWedgeLines * double(m) + (kWedgeLines - 1) / 2.0; }
 constexpr double kFrameCentre = (kFrameLines - 1) / 2.0;
+// A climb that ends within a frame's first kUnseenClimbLines lines, or a
+// sink that starts within its last kUnseenSinkLines, moves fewer than two
+// of the wedges that tell its level (wedge 16 tells none): no fit of its
+// wedges shows it, nor places a knee there.
+constexpr int kUnseenClimbLines = 2 * kWedgeLines - 1;
+constexpr int kUnseenSinkLines = kUnseenClimbLines + kWedgeLines;
 
 // A frame's wedges read as offset + gain times the reference's, as the sound
 // card's level scales a frame. Where the level moves across the frame (the

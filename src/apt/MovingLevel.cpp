@@ -23,6 +23,21 @@ LineCalibration Alone(int frame)
     return line;
 }
 
+// Whether the edge frame's wedges fit a move beyond the edge whose knee
+// lies at the nearest to the edge they can place one, and the sync's knee
+// lies nearer still within the frame: too few of its wedges lie on the
+// move's side of that knee for their fit to place it there, and their move
+// is bent over the lines they can place.
+bool WedgesKneeAtItsBound(const FrameLevel& level, const EndRamp& ramp, bool first, double frameStart)
+{
+    const double syncKnee = ramp.knee - frameStart;
+    if (!level.MovesAtEdge(first) || syncKnee <= 0 || syncKnee >= kFrameLines - 1)
+        return false;
+    if (first)
+        return level.knee <= kUnseenClimbLines + 1 && syncKnee < level.knee;
+    return level.knee >= kFrameLines - 2 - kUnseenSinkLines && syncKnee > level.knee;
+}
+
 // Between two frames' centres a line's cubic moves from one to the next;
 // before the first centre or after the last it is that frame's alone.
 LineCalibration Blend(int line, int framePhase, int frames)
@@ -189,14 +204,16 @@ LineCalibration CalibrationOfLine(int line, int framePhase, const std::vector<Fr
     const bool onRampBefore = beforeFirst || (own == 0 && ramps.before.moves && line < ramps.before.knee);
     const bool onRampAfter = afterLast || (own == frames - 1 && ramps.after.moves && line > ramps.after.knee);
     const EndRamp* ramp = onRampBefore ? &ramps.before : onRampAfter ? &ramps.after : nullptr;
-    if (ramp && ramp->moves && level.AtOneLevel()) {
+    if (ramp && ramp->moves &&
+        (level.AtOneLevel() || WedgesKneeAtItsBound(level, *ramp, onRampBefore, framePhase + kFrameLines * own))) {
         // The level climbs to the first frame (sinks from the last) over
         // lines whose wedges no frame reads, or over too few of the frame's
         // own for its wedges to show it: their sync tells it.
         LineCalibration how = Alone(own);
         how.atLevel = true;
         how.offset = level.offset;
-        how.gain = Clamp(level.gain * ramp->At(line), kLeastReadGain * level.gain, level.gain);
+        const double held = level.GainAt(level.knee);
+        how.gain = Clamp(held * ramp->At(line), kLeastReadGain * held, held);
         return how;
     }
     // A frame whose sync climbs to the full level of the frame beside it

@@ -52,7 +52,9 @@ struct SyncRamps {
 // framePhase + 128 q. Lines before the first frame or after the last,
 // where it is at one level and their sync climbs to it (sinks from it), are
 // read at the level their sync gives them (ramps; none by default), and so
-// are the frame's own lines short of a knee that lies within it. A
+// are the frame's own lines short of a knee that lies within it; so too
+// where the frame's wedges fit a move whose knee lies at the nearest to
+// the edge they can place one, and the sync's lies nearer still. A
 // frame whose sync climbs to the full level of a frame at one level beside
 // it, or sinks from it, reads the lines its sync holds at that level on
 // that frame's cubic, and lends its own level to none of that frame's

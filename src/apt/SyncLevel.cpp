@@ -37,11 +37,6 @@ constexpr double kLeastRampSwing = 3;
 // The lines of an edge frame that move with those beyond it stop this many
 // lines, a wedge's, short of the knee its wedges fit.
 constexpr double kKneeMarginLines = kWedgeLines;
-// A climb that ends within a frame's first lines, or a sink that starts
-// within its last, moves fewer than two of the wedges that tell its level:
-// no fit of its wedges shows it. Wedge 16 tells none.
-constexpr double kUnseenClimbLines = 2 * kWedgeLines - 1;
-constexpr double kUnseenSinkLines = kUnseenClimbLines + kWedgeLines;
 // A straight line through the swings of fewer runs of lines than this
 // gives no measure of its own noise: three runs in a line by chance claim
 // a precision many times too fine.

@@ -121,7 +121,12 @@ aptgen::PassSpec RampedPass(const RampCase& c)
 // starts at the last frame's line 114, where no wedge fit shows it: only
 // the sync of the 14 settled lines after the frame and of the frame's own
 // last lines tells it, and read at the frame's level the rows after it
-// read 39 K warm.
+// read 39 K warm. From 0 over 30 s with the first frame at line 48, the
+// climb ends at that frame's line 12; from 0.3 under hiss over 30 s on
+// 1200 lines at 20 dB with it at line 0, the sink starts at the last
+// frame's line 116. The frame's wedges fit the move with its knee at the
+// nearest to the frame's edge they can place one, bent shallow over the
+// lines they can place, and carried on it reads the rows beyond 25-27 K warm.
 const RampCase kCases[] = {
     {"From0_3UnderHissOffset2", 0.3, 0.3, 2},
     {"From0_3UnderHissOffset37", 0.3, 0.3, 37},
@@ -165,6 +170,8 @@ const RampCase kCases[] = {
     {"From0_3UnderHissOver60sOffset80At20dB", 0.3, 0.3, 80, 60, 1200, 20, true, 3, 0, 3.5},
     {"From0_8Over45sOffset64At20dB", 0.8, 0, 64, 45, 1200, 20, true, 3, 6.5},
     {"From0Over30sOffset2Of1200Lines", 0, 0, 2, 30, 1200, 30, true, 3, 0, 5},
+    {"From0Over30sOffset48", 0, 0, 48, 30, 900, 30, true, 3, 6},
+    {"From0_3UnderHissOver30sOffset0Of1200LinesAt20dB", 0.3, 0.3, 0, 30, 1200, 20, true, 3, 0, 5},
 };
 
 class APTLevelAtAosLos : public testing::TestWithParam<RampCase> {};

@@ -649,6 +649,50 @@ TEST(FrameLevel, TheLinesBeyondTheWholeFramesFollowTheirSyncBesideAFrameAtOneLev
     EXPECT_FALSE(apt::CalibrationOfLine(0, 96, atOneLevel, measured).atLevel);
 }
 
+TEST(FrameLevel, WhereTheSyncPlacesAKneeWithinTheEdgeFrameNearerItsEdgeThanItsWedgesCanTheSyncReadsTheLinesShortOfIt)
+{
+    // Three frames from line 96. The sync climbs to the first frame's level
+    // until its line 10, by a fiftieth a line, and sinks from the last
+    // frame's line 118 (line 469) so. Its wedges can place a climb's knee
+    // no nearer its first line than 16, a sink's no nearer its last than 103.
+    apt::SyncRamps ramps;
+    ramps.before = {true, true, 106, 0.02};
+    ramps.after = {true, false, 469, -0.02};
+    const std::vector<bool> measured = {true, true, true};
+    FrameLevel climbToBound, climbTo40, sinkFromBound;
+    climbToBound.climb = climbTo40.climb = true;
+    climbToBound.slope = climbTo40.slope = 0.004;
+    climbToBound.knee = 16;
+    climbTo40.knee = 40;
+    sinkFromBound.slope = -0.004;
+    sinkFromBound.knee = 103;
+    const std::vector<FrameLevel> atOneLevel(3);
+    struct Case {
+        const char* name;
+        int line;
+        std::vector<FrameLevel> levels;
+        double gain;  // where read at a level of its own, else NaN
+    };
+    const Case cases[] = {
+        {"a first frame's line short of the knee", 100, atOneLevel, 1 - 0.02 * 6},
+        {"a first frame's line past the knee", 110, atOneLevel, NAN},
+        {"a line before a frame whose wedges climb to the nearest knee they place", 90,
+         {climbToBound, {}, {}}, climbToBound.GainAt(16) * (1 - 0.02 * 16)},
+        {"a last frame's line past the knee, its wedges sinking from the nearest they place", 475,
+         {{}, {}, sinkFromBound}, sinkFromBound.GainAt(103) * (1 - 0.02 * 6)},
+        // Wedges that place their knee further in tell the move themselves.
+        {"a line before a frame whose wedges climb to line 40", 90, {climbTo40, {}, {}},
+         climbTo40.GainAt(0) - climbTo40.slope * 6},
+    };
+    for (const Case& c : cases) {
+        const apt::LineCalibration how = apt::CalibrationOfLine(c.line, 96, c.levels, measured, ramps);
+        EXPECT_EQ(how.atLevel, !std::isnan(c.gain)) << c.name;
+        if (how.atLevel) {
+            EXPECT_NEAR(how.gain, c.gain, 1e-9) << c.name;
+        }
+    }
+}
+
 TEST(FrameLevel, AFramesSyncLendsItTheFullLevelOnlyOfAFrameAtOneLevelBesideIt)
 {
     // Three frames from line 0; the sync of the first climbs to the level
