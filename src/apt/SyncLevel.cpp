@@ -342,8 +342,8 @@ EndRamp SyncRampOver(const std::vector<const double*>& passLines, std::size_t fi
     // A climb that ends within the frame's lines that its wedges cannot
     // show it over (a sink that starts within them) moves them too, and one
     // that ends a little further in, fitted to a knee at the frame's edge,
-    // reads too shallow.
-    // A sink's knees are counted from `from`: they keep their lines.
+    // reads too shallow. A sink's knees there are counted from `from`, on
+    // the lines of those beyond the frame.
     const double within = climbs ? kUnseenClimbLines : kRampKneeStep * std::ceil(kUnseenSinkLines / kRampKneeStep);
     const EndRamp intoFrame = RampWithKneeIn(xs, ys, lows, double(first), double(last), climbs,
                                              climbs ? from : from - within, climbs ? to + within : to);
