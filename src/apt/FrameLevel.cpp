@@ -44,9 +44,6 @@ constexpr double kFloorMoveOfTolerance = 4;
 // A wedge read at less than this part of a frame's level at its centre
 // tells too little of the grey scale there.
 constexpr double kLeastTellingGain = 0.5;
-// A move over fewer lines of the wedges fitted than this many wedges' is a
-// damaged wedge, or a signal that ends there, not a move.
-constexpr int kLeastMovingWedges = 2;
 
 // The sums over the wedges in use that every move's least-squares fit
 // shares: the wedges read (f) against the reference's (r).

@@ -10,11 +10,14 @@ namespace apt {
 // The line of a frame (0..127) at the centre of wedge m, and of the frame.
 inline double WedgeCentre(std::size_t m) { return kWedgeLines * double(m) + (kWedgeLines - 1) / 2.0; }
 constexpr double kFrameCentre = (kFrameLines - 1) / 2.0;
-// A climb that ends within a frame's first kUnseenClimbLines lines, or a
-// sink that starts within its last kUnseenSinkLines, moves fewer than two
-// of the wedges that tell its level (wedge 16 tells none): no fit of its
-// wedges shows it, nor places a knee there.
-constexpr int kUnseenClimbLines = 2 * kWedgeLines - 1;
+// A move over fewer lines of the wedges fitted than this many wedges' is a
+// damaged wedge, or a signal that ends there, not a move.
+constexpr int kLeastMovingWedges = 2;
+// So a climb that ends within a frame's first kUnseenClimbLines lines, or a
+// sink that starts within its last kUnseenSinkLines, is shown by no fit of
+// the wedges that tell its level (wedge 16 tells none), nor is its knee
+// placed there.
+constexpr int kUnseenClimbLines = kLeastMovingWedges * kWedgeLines - 1;
 constexpr int kUnseenSinkLines = kUnseenClimbLines + kWedgeLines;
 
 // A frame's wedges read as offset + gain times the reference's, as the sound
