@@ -4,6 +4,7 @@
 #include "apt/TelemetryFrame.h"
 #include "apt/WedgeReading.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace apt {
@@ -223,6 +224,37 @@ EndRamp RampWithKneeIn(const std::vector<double>& xs, const std::vector<double>&
     return best;
 }
 
+// A move fitted to the swings with its knee at knee, as a part of the
+// level at edgeLine a line, and the squares it leaves.
+struct EdgeFit {
+    bool fits = false;
+    double knee = 0, b = 0, squares = 0, perLine = 0, perLineError = 0;
+};
+EdgeFit FitToEdge(const std::vector<double>& xs, const std::vector<double>& ys, bool climbs, double knee,
+                  double edgeLine)
+{
+    KneeFit fit;
+    EdgeFit edge;
+    if (!FitKnee(xs, ys, climbs, knee, fit))
+        return edge;
+    const double atEdge = fit.held + fit.b * (edgeLine - knee);
+    if (!(atEdge > 0))
+        return edge;
+    edge = {true, knee, fit.b, fit.squares, fit.b / atEdge, fit.bError / atEdge};
+    return edge;
+}
+
+// What a move fitted to the edge tells, unless hiss moves the low words
+// against it.
+EdgeTrend TrendOf(const EdgeFit& fit, const std::vector<double>& xs, const std::vector<double>& lows, bool climbs)
+{
+    EdgeTrend trend;
+    trend.perLine = fit.perLine;
+    trend.perLineError = fit.perLineError;
+    trend.tells = trend.perLineError > 0 && !LowsMoveAgainst(xs, lows, climbs, fit.knee, fit.b);
+    return trend;
+}
+
 }  // namespace
 
 double SyncSwing(const double* line)
@@ -364,18 +396,41 @@ EdgeTrend SyncTrendToEdge(const std::vector<const double*>& passLines, std::size
     const double from = std::min(double(edge), kneeLine + 1 + kKneeMarginLines);
     std::vector<double> xs, ys, lows;
     RunSwings(passLines, climbs ? first : std::size_t(from), climbs ? std::size_t(upTo) : last, xs, ys, lows);
-    KneeFit fit;
-    EdgeTrend trend;
-    if (xs.size() < kLeastTrendRuns || !FitKnee(xs, ys, climbs, kneeLine, fit))
-        return trend;
     const double edgeLine = climbs ? double(edge) : double(edge) - 1;
-    const double atEdge = fit.held + fit.b * (edgeLine - kneeLine);
-    if (!(atEdge > 0))
-        return trend;
-    trend.perLine = fit.b / atEdge;
-    trend.perLineError = fit.bError / atEdge;
-    trend.tells = trend.perLineError > 0 && !LowsMoveAgainst(xs, lows, climbs, kneeLine, fit.b);
-    return trend;
+    if (xs.size() >= kLeastTrendRuns) {
+        const EdgeFit fit = FitToEdge(xs, ys, climbs, kneeLine, edgeLine);
+        return fit.fits ? TrendOf(fit, xs, lows, climbs) : EdgeTrend{};
+    }
+    // Too few runs short of the knee to measure their own noise (a
+    // recording's first lines left out as the demodulator settles): the
+    // frame's lines on to its centre, which hold beyond the knee, are fitted
+    // with them. Fitted to a knee a few lines early the move reads steep:
+    // of the knees within a wedge's lines of the wedges' one, the swings'
+    // best fit is taken, its error widened over those that fit as well
+    // within their noise.
+    xs.clear();
+    ys.clear();
+    lows.clear();
+    const std::size_t half = kFrameLines / 2;
+    RunSwings(passLines, climbs ? first : edge - std::min(edge, half), climbs ? edge + half : last, xs, ys, lows);
+    if (xs.size() < kLeastTrendRuns)
+        return EdgeTrend{};
+    std::vector<EdgeFit> fits;
+    for (double knee = kneeLine - kKneeMarginLines; knee <= kneeLine + kKneeMarginLines; knee += kRampKneeStep)
+        if (climbs ? knee >= edgeLine : knee <= edgeLine)
+            if (const EdgeFit fit = FitToEdge(xs, ys, climbs, knee, edgeLine); fit.fits)
+                fits.push_back(fit);
+    if (fits.empty())
+        return EdgeTrend{};
+    EdgeFit best = *std::min_element(fits.begin(), fits.end(),
+                                     [](const EdgeFit& a, const EdgeFit& b) { return a.squares < b.squares; });
+    const double within = best.squares + kRampKneeNoiseVariances * best.squares / double(xs.size() - 2);
+    double spread = 0;
+    for (const EdgeFit& fit : fits)
+        if (fit.squares <= within)
+            spread = std::max(spread, std::fabs(fit.perLine - best.perLine));
+    best.perLineError = std::hypot(best.perLineError, spread);
+    return TrendOf(best, xs, lows, climbs);
 }
 
 }  // namespace apt

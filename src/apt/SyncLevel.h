@@ -84,7 +84,10 @@ EndRamp SyncRampOver(const std::vector<const double*>& passLines, std::size_t fi
 // their swings, as a part of the level at that line, and its standard
 // error. Where that frame's own level climbs with them up to its knee
 // (sinks from it), the frame's lines up to kneeLine (from it) move with
-// them too, and tell the move; kneeLine is the edge where it does not. It
+// them too, and tell the move; kneeLine is the edge where it does not.
+// Where fewer than six runs of lines lie short of the knee, the frame's
+// lines on to its centre are fitted with them, holding beyond the knee
+// that fits them best within a wedge's lines of kneeLine. It
 // tells where six runs of lines or more were read and their low words do
 // not move against it (hiss).
 struct EdgeTrend {

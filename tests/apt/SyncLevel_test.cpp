@@ -243,6 +243,47 @@ TEST(SyncLevel, AClimbEndingInTheFirstFramesFirstLinesOrASinkStartingInTheLastFr
     }
 }
 
+TEST(SyncLevel, AMoveToTheEdgeFrameWithTooFewRunsShortOfItsKneeIsFittedWithTheLinesThatHoldBeyondIt)
+{
+    // The level moves from 0.8 over 90 lines, as over a 45 s climb, and the
+    // edge frame's wedges fit its knee 6 lines short of where it ends. Only
+    // 32 settled lines lie beyond the frame: the runs up to the knee are too
+    // few to measure their own noise, and the frame's move, carried on over
+    // those lines, would be weighed against nothing. Fitted to that knee, the
+    // move reads a third too steep.
+    struct Case {
+        const char* name;
+        bool climbs;
+        int lines, first, edge, last, moveEnd;  // moveEnd: where the level reaches 1 (sinks from it)
+        double knee;
+    };
+    const Case cases[] = {
+        {"a climb ending at the first frame's line 26", true, 128, 32, 64, 64, 90, 84},
+        {"a sink starting at the last frame's line 102", false, 128, 64, 64, 96, 38, 44},
+    };
+    std::mt19937 random(23);
+    for (const Case& c : cases) {
+        auto levelAt = [&](int i) {
+            return 1 - 0.2 * std::max(c.climbs ? c.moveEnd - i : i - c.moveEnd, 0) / 90.0;
+        };
+        const int edgeLine = c.climbs ? c.edge : c.edge - 1;
+        const double perLine = (c.climbs ? 0.2 : -0.2) / 90 / levelAt(edgeLine);
+        for (const double noise : {5.0, 15.0}) {
+            std::vector<Line> lines;
+            for (int i = 0; i < c.lines; ++i)
+                lines.push_back(SyncAt(levelAt(i), noise, random));
+            std::vector<const double*> pass;
+            for (const Line& line : lines)
+                pass.push_back(line.data());
+            const apt::EdgeTrend trend = apt::SyncTrendToEdge(pass, std::size_t(c.first), std::size_t(c.edge),
+                                                              std::size_t(c.last), c.climbs, c.knee);
+            ASSERT_TRUE(trend.tells) << c.name << ", noise " << noise;
+            EXPECT_LT(trend.perLineError, 0.25 * std::fabs(perLine)) << c.name << ", noise " << noise;
+            EXPECT_NEAR(trend.perLine, perLine, 0.25 * std::fabs(perLine)) << c.name << ", noise " << noise;
+        }
+    }
+}
+
 TEST(SyncLevel, AFramesSyncReachesTheFullLevelOfTheFrameBesideItWhereTheClimbOrHissEnds)
 {
     // Three frames from line 0. The level or the hiss moves over the first
