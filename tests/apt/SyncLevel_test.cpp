@@ -37,19 +37,30 @@ Line SyncAt(double level, double noise, std::mt19937& random, double hiss = 0)
     return line;
 }
 
-// A frame of 128 lines whose level follows levelAt(line of the frame),
-// one line missing from the store (null).
-struct Frame {
+// Lines of sync and the store's pointers to them, null where a line is
+// missing.
+struct SyncLines {
     std::vector<Line> lines;
     std::vector<const double*> pointers;
 };
-Frame FrameAt(double (*levelAt)(int), double noise, std::mt19937& random)
+
+// count lines whose level follows levelAt(line), every line stored.
+template <typename LevelAt>
+SyncLines PassAt(int count, LevelAt levelAt, double noise, std::mt19937& random)
 {
-    Frame frame;
-    for (int i = 0; i < 128; ++i)
-        frame.lines.push_back(SyncAt(levelAt(i), noise, random));
-    for (const Line& line : frame.lines)
-        frame.pointers.push_back(line.data());
+    SyncLines pass;
+    for (int i = 0; i < count; ++i)
+        pass.lines.push_back(SyncAt(levelAt(i), noise, random));
+    for (const Line& line : pass.lines)
+        pass.pointers.push_back(line.data());
+    return pass;
+}
+
+// A frame of 128 lines whose level follows levelAt(line of the frame),
+// one line missing from the store.
+SyncLines FrameAt(double (*levelAt)(int), double noise, std::mt19937& random)
+{
+    SyncLines frame = PassAt(128, levelAt, noise, random);
     frame.pointers[40] = nullptr;
     return frame;
 }
@@ -101,7 +112,7 @@ TEST(SyncLevel, AFrameHoldsItsLevelOrMovesItOnlyAsTheSwingDoes)
     std::mt19937 random(11);
     for (const Case& c : cases) {
         for (const double noise : {5.0, 15.0, 30.0}) {
-            const Frame frame = FrameAt(c.levelAt, noise, random);
+            const SyncLines frame = FrameAt(c.levelAt, noise, random);
             const apt::SyncTrend trend = apt::SyncTrendOver(frame.pointers);
             // Read within the move's range; under heavy noise, give or take
             // two of its standard errors.
@@ -229,13 +240,9 @@ TEST(SyncLevel, AClimbEndingInTheFirstFramesFirstLinesOrASinkStartingInTheLastFr
     for (const Case& c : cases) {
         auto levelAt = [&](int i) { return 1 - std::max(c.climbs ? c.knee - i : i - c.knee, 0) / 60.0; };
         for (const double noise : {5.0, 15.0}) {
-            std::vector<Line> lines;
-            for (int i = 0; i < c.lines; ++i)
-                lines.push_back(SyncAt(levelAt(i), noise, random));
-            std::vector<const double*> pass;
-            for (const Line& line : lines)
-                pass.push_back(line.data());
-            const apt::EndRamp ramp = apt::SyncRampOver(pass, 0, std::size_t(c.edge), pass.size(), c.climbs);
+            const SyncLines pass = PassAt(c.lines, levelAt, noise, random);
+            const apt::EndRamp ramp =
+                apt::SyncRampOver(pass.pointers, 0, std::size_t(c.edge), pass.pointers.size(), c.climbs);
             ASSERT_TRUE(ramp.moves) << c.name << ", noise " << noise;
             for (int i = 0; i < c.lines; i += 6)
                 EXPECT_NEAR(ramp.At(i), levelAt(i), 0.03) << c.name << ", noise " << noise << ", line " << i;
@@ -269,14 +276,9 @@ TEST(SyncLevel, AMoveToTheEdgeFrameWithTooFewRunsShortOfItsKneeIsFittedWithTheLi
         const int edgeLine = c.climbs ? c.edge : c.edge - 1;
         const double perLine = (c.climbs ? 0.2 : -0.2) / 90 / levelAt(edgeLine);
         for (const double noise : {5.0, 15.0}) {
-            std::vector<Line> lines;
-            for (int i = 0; i < c.lines; ++i)
-                lines.push_back(SyncAt(levelAt(i), noise, random));
-            std::vector<const double*> pass;
-            for (const Line& line : lines)
-                pass.push_back(line.data());
-            const apt::EdgeTrend trend = apt::SyncTrendToEdge(pass, std::size_t(c.first), std::size_t(c.edge),
-                                                              std::size_t(c.last), c.climbs, c.knee);
+            const SyncLines pass = PassAt(c.lines, levelAt, noise, random);
+            const apt::EdgeTrend trend = apt::SyncTrendToEdge(pass.pointers, std::size_t(c.first),
+                                                              std::size_t(c.edge), std::size_t(c.last), c.climbs, c.knee);
             ASSERT_TRUE(trend.tells) << c.name << ", noise " << noise;
             EXPECT_LT(trend.perLineError, 0.25 * std::fabs(perLine)) << c.name << ", noise " << noise;
             EXPECT_NEAR(trend.perLine, perLine, 0.25 * std::fabs(perLine)) << c.name << ", noise " << noise;
