@@ -88,6 +88,13 @@ bool FitKnee(const std::vector<double>& xs, const std::vector<double>& ys, bool 
     return true;
 }
 
+// The squares a knee's fit to n swings may leave and still fit within their
+// noise, where the best knee's leaves leastSquares.
+double SquaresWithinNoise(double leastSquares, double n)
+{
+    return leastSquares + kRampKneeNoiseVariances * leastSquares / (n - 2);
+}
+
 // Of the knees every kRampKneeStep lines from `from` to `to` fitted to the
 // values, those that fit within their noise, the one that leaves the most
 // lines at the level held, as on the wedges. False where none fits.
@@ -106,7 +113,7 @@ bool FitKneeHoldingMost(const std::vector<double>& xs, const std::vector<double>
     double leastSquares = HUGE_VAL;
     for (const KneeFit& fit : fits)
         leastSquares = std::min(leastSquares, fit.squares);
-    const double within = leastSquares + kRampKneeNoiseVariances * leastSquares / (n - 2);
+    const double within = SquaresWithinNoise(leastSquares, n);
     const KneeFit* holdingMost = nullptr;
     for (const KneeFit& fit : fits)
         if (fit.squares <= within &&
@@ -424,7 +431,7 @@ EdgeTrend SyncTrendToEdge(const std::vector<const double*>& passLines, std::size
         return EdgeTrend{};
     EdgeFit best = *std::min_element(fits.begin(), fits.end(),
                                      [](const EdgeFit& a, const EdgeFit& b) { return a.squares < b.squares; });
-    const double within = best.squares + kRampKneeNoiseVariances * best.squares / double(xs.size() - 2);
+    const double within = SquaresWithinNoise(best.squares, double(xs.size()));
     double spread = 0;
     for (const EdgeFit& fit : fits)
         if (fit.squares <= within)
