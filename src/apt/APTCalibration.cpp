@@ -107,6 +107,7 @@ int TAPT::CalibrateChannel(int imageCol, bool identifyOnly)
                             : -1;
     // A frame whose level moves across it is fitted at the level of its
     // centre, where its cubic holds: its wedges were read at others.
+    const std::vector<FrameWedges> asRead = raws;  // the edge frames' moves are refitted on these below
     for (int q = 0; q < frames && settled.hasReference; ++q)
         if (settled.greyScale[q] && settled.levels[q].slope != 0)
             raws[q] = settled.levels[q].AtCentre(raws[q], settled.reference);
@@ -210,7 +211,12 @@ int TAPT::CalibrateChannel(int imageCol, bool identifyOnly)
     std::vector<bool> measured(raws.size(), false);
     for (int q = 0; q < frames; ++q)
         measured[q] = fitted[q] && settled.greyScale[q];
-    const std::vector<FrameLevel> levels = settled.hasReference ? settled.levels : std::vector<FrameLevel>(raws.size());
+    // The first frame's climb from a short hold at its start, and the last
+    // one's sink to one at its end, are moves across those frames, which the
+    // lines beyond carry on.
+    std::vector<FrameLevel> levels = settled.hasReference ? settled.levels : std::vector<FrameLevel>(raws.size());
+    if (settled.hasReference)
+        MoveEndsThroughShortHolds(levels, asRead, settled.reference, measured, noise);
     // The lines before the first frame and after the last, where the sync
     // shows the level climbing to it or sinking from it; the level the
     // frame's first (last) half holds tells where that stops. The sync of

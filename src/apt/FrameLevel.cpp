@@ -44,6 +44,11 @@ constexpr double kFloorMoveOfTolerance = 4;
 // A wedge read at less than this part of a frame's level at its centre
 // tells too little of the grey scale there.
 constexpr double kLeastTellingGain = 0.5;
+// A frame's first four wedges are its darkest steps, and its last four a
+// PRT, the patch, the back scan and wedge 16, which its level's fit does
+// not read: a move over either's lines barely bends that fit, which cannot
+// tell a hold over fewer lines than theirs at that end from a move.
+constexpr double kUntoldHoldLines = 4 * kWedgeLines;
 
 // The sums over the wedges in use that every move's least-squares fit
 // shares: the wedges read (f) against the reference's (r).
@@ -284,6 +289,31 @@ FrameLevel LevelAgainst(const FrameWedges& frame, const FrameWedges& reference)
         offsets[m] = frame[m] - level.gain * reference[m];
     level.offset = Median(offsets.data(), offsets.data() + offsets.size());
     return level;
+}
+
+FrameLevel MoveThroughShortHold(const FrameWedges& frame, const FrameWedges& reference, const FrameLevel& level,
+                                double lineNoise, double tolerance, bool atPassStart)
+{
+    const bool towardsPassEnd = atPassStart ? level.slope > 0 : level.slope < 0;
+    const double hold = level.HoldLines(!atPassStart);
+    if (!towardsPassEnd || level.signalEdge || !(hold > 0 && hold < kUntoldHoldLines))
+        return level;
+    // A climb (sink) whose knee lies beyond the frame's far end, which the
+    // lines beyond the pass's end carry on.
+    FrameLevel across;
+    across.climb = atPassStart;
+    across.knee = atPassStart ? HUGE_VAL : -HUGE_VAL;
+    std::array<bool, 16> use;
+    const double far = std::max(tolerance * level.gain, kTrendStandardErrors * lineNoise / std::sqrt(kWedgeLines));
+    for (std::size_t m = 0; m < kLevelWedges; ++m)
+        use[m] = std::fabs(frame[m] - level.Expected(reference, m)) <= far;
+    double squares = 0;
+    if (!FitMove(frame, reference, use, SumsOf(frame, reference, use), across, squares, &across.slopeError))
+        return level;
+    // No finer than the held move's, whose error was widened over the
+    // knees its wedges cannot tell apart.
+    across.slopeError = std::max(across.slopeError, level.slopeError);
+    return across;
 }
 
 FrameLevel LevelAcross(const FrameWedges& frame, const FrameWedges& reference, double lineNoise, double tolerance,

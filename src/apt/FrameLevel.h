@@ -118,4 +118,14 @@ struct UntakenMove {
 FrameLevel LevelAcross(const FrameWedges& frame, const FrameWedges& reference, double lineNoise, double tolerance,
                        UntakenMove* untaken = nullptr);
 
+// A frame at a pass's start (atPassStart) whose level climbs across it from
+// a hold over its first four wedges' lines or fewer, or one at its end that
+// sinks across it to a hold over its last four's, refitted as a move across
+// the whole frame. Its darkest wedges lie at its start and its thermal ones
+// and wedge 16 at its end: a move over those barely bends the fit, whose
+// knee there is the noise's, and the hold bends the move beside it steep.
+// The level as given where it has no such hold.
+FrameLevel MoveThroughShortHold(const FrameWedges& frame, const FrameWedges& reference, const FrameLevel& level,
+                                double lineNoise, double tolerance, bool atPassStart);
+
 }  // namespace apt

@@ -1,7 +1,10 @@
 #include "apt/MovingLevel.h"
 
+#include "apt/WedgeReference.h"
+
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace apt {
 namespace {
@@ -179,6 +182,20 @@ int FullLevelOfSyncRamp(int own, const std::vector<FrameLevel>& levels, const st
 }
 
 }  // namespace
+
+void MoveEndsThroughShortHolds(std::vector<FrameLevel>& levels, const std::vector<FrameWedges>& frames,
+                               const FrameWedges& reference, const std::vector<bool>& measured,
+                               const std::vector<double>& lineNoise)
+{
+    const auto first = std::find(measured.begin(), measured.end(), true);
+    if (first == measured.end())
+        return;
+    const auto last = std::find(measured.rbegin(), measured.rend(), true);
+    const double tolerance = ToleranceAtReference(reference);
+    for (const auto& [f, atPassStart] : {std::pair{std::size_t(first - measured.begin()), true},
+                                         std::pair{std::size_t(measured.rend() - last) - 1, false}})
+        levels[f] = MoveThroughShortHold(frames[f], reference, levels[f], lineNoise[f], tolerance, atPassStart);
+}
 
 LineCalibration CalibrationOfLine(int line, int framePhase, const std::vector<FrameLevel>& levels,
                                   const std::vector<bool>& measured, const SyncRamps& ramps)

@@ -29,6 +29,14 @@ struct SyncRamps {
     std::vector<EndRamp> withinFrames;
 };
 
+// The levels of a pass's first and last frames measured with their moves
+// towards the pass's ends carried through a short hold there
+// (MoveThroughShortHold), on those frames' wedges as read and the
+// reference; lineNoise is each frame's.
+void MoveEndsThroughShortHolds(std::vector<FrameLevel>& levels, const std::vector<FrameWedges>& frames,
+                               const FrameWedges& reference, const std::vector<bool>& measured,
+                               const std::vector<double>& lineNoise);
+
 // At AOS the receiver's level climbs over the first minute of a pass and at
 // LOS it sinks over the last; a fade in between sinks and climbs back. A
 // frame whose level moves across it lends its level to no other frame's

@@ -251,6 +251,11 @@ bool VoteFlattenedBySync(const std::vector<FrameWedges>& frames, const std::vect
 
 }  // namespace
 
+double ToleranceAtReference(const FrameWedges& reference)
+{
+    return kWedgeTolerance / 255 * (reference[7] - reference[8]);
+}
+
 SettledFrames SettleOnReference(std::vector<FrameWedges>& frames, const std::vector<double>& lineNoise,
                                 std::size_t wholeFrames, int fallback, const FramesSync& sync)
 {
@@ -290,7 +295,7 @@ SettledFrames SettleOnReference(std::vector<FrameWedges>& frames, const std::vec
     double toleranceAtReference = 0;
     std::vector<FrameLevel>& levels = settled.levels;
     auto levelEach = [&] {
-        toleranceAtReference = kWedgeTolerance / 255 * (reference[7] - reference[8]);
+        toleranceAtReference = ToleranceAtReference(reference);
         levels.assign(frames.size(), FrameLevel{});
         std::vector<UntakenMove> untaken(frames.size());
         for (std::size_t f = 0; f < wholeFrames && f < frames.size(); ++f)

@@ -50,6 +50,10 @@ struct SettledFrames {
 // carries on the move of the frame beside it, and one they show but cannot
 // tell from one level is a move where the frame's sync (sync.trends) moves
 // the same way by about as much.
+// How far a frame's wedge may stray from the reference at the frame's level
+// (at gain 1) and still agree with it, on the reference's own scale.
+double ToleranceAtReference(const FrameWedges& reference);
+
 SettledFrames SettleOnReference(std::vector<FrameWedges>& frames, const std::vector<double>& lineNoise,
                                 std::size_t wholeFrames, int fallback, const FramesSync& sync = {});
 

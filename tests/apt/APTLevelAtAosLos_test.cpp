@@ -127,6 +127,13 @@ aptgen::PassSpec RampedPass(const RampCase& c)
 // frame's line 116. The frame's wedges fit the move with its knee at the
 // nearest to the frame's edge they can place one, bent shallow over the
 // lines they can place, and carried on it reads the rows beyond 25-27 K warm.
+// From 0 over 120 s with the first frame at line 37 the last frame lies
+// wholly in the sink, and from 0.3 under hiss over 90 s with it at line 48
+// the first frame wholly in the climb: their unread wedges at the frame's
+// end (its darkest at its start) barely bend a fit of the move, which holds
+// over a dozen lines there. Carried on from that hold, at the slope the
+// hold bent, the rows after the last frame read 17 K warm and those before
+// the first 10 K.
 const RampCase kCases[] = {
     {"From0_3UnderHissOffset2", 0.3, 0.3, 2},
     {"From0_3UnderHissOffset37", 0.3, 0.3, 37},
@@ -172,6 +179,8 @@ const RampCase kCases[] = {
     {"From0Over30sOffset2Of1200Lines", 0, 0, 2, 30, 1200, 30, true, 3, 0, 5},
     {"From0Over30sOffset48", 0, 0, 48, 30, 900, 30, true, 3, 6},
     {"From0_3UnderHissOver30sOffset0Of1200LinesAt20dB", 0.3, 0.3, 0, 30, 1200, 20, true, 3, 0, 5},
+    {"From0Over120sOffset37", 0, 0, 37, 120, 900, 30, true, 3, 0, 5},
+    {"From0_3UnderHissOver90sOffset48", 0.3, 0.3, 48, 90, 900, 30, true, 3, 5},
 };
 
 class APTLevelAtAosLos : public testing::TestWithParam<RampCase> {};

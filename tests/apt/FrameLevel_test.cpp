@@ -578,6 +578,53 @@ TEST(FrameLevel, EveryLineWithFullSignalIsReadAtTheFullLevelWhereverTheLevelClim
     }
 }
 
+TEST(FrameLevel, TheLinesBeyondAFrameThatMovesAcrossItCarryOnItsMoveNotAShortHoldAtTheFramesEdge)
+{
+    // A pass whose level climbs from `from` at AOS and sinks back to it at
+    // LOS over 75-120 s, its wedges read under the line noise of a 20-30 dB
+    // pass and its frames at every eighth of their phase. Where the first
+    // frame lies wholly in the climb (the last in the sink), a frame's
+    // darkest wedges at its start and its unread ones at its end barely
+    // bend a fit of its move, which often holds over a dozen lines there.
+    // Carried on from that hold, at the slope the hold bent, the lines
+    // beyond read up to a tenth of the full level off.
+    constexpr double kWithin = 0.03;
+    std::mt19937 random(23);
+    for (const double noise : {0.5, 1.0}) {
+        for (const double from : {0.0, 0.3, 0.6}) {
+            for (const int rampLines : {150, 180, 210, 240}) {
+                for (const int lines : {900, 1200}) {
+                    auto levelAt = [&](int line) { return ClimbAndSinkLevel(from, rampLines, lines, line); };
+                    for (int phase = 0; phase < apt::kFrameLines; phase += apt::kFrameLines / 8) {
+                        std::vector<FrameWedges> frames = PassWedges(levelAt, lines, phase, random, noise);
+                        const std::vector<double> lineNoise(frames.size(), noise);
+                        const apt::SettledFrames settled =
+                            apt::SettleOnReference(frames, lineNoise, frames.size(), -1);
+                        ASSERT_TRUE(settled.hasReference);
+                        std::vector<FrameLevel> levels = settled.levels;
+                        apt::MoveEndsThroughShortHolds(levels, frames, settled.reference, settled.greyScale,
+                                                       lineNoise);
+                        const int end = phase + apt::kFrameLines * int(frames.size());
+                        const double fullGain = levels[frames.size() / 2].gain;
+                        const bool firstMoves = rampLines >= phase + apt::kFrameLines;
+                        const bool lastMoves = lines - rampLines <= end - apt::kFrameLines;
+                        for (int line = 0; line < lines; ++line) {
+                            const bool beyond = line < phase ? firstMoves : line >= end && lastMoves;
+                            if (!beyond || levelAt(line) < 0.3)
+                                continue;
+                            const double gain =
+                                ReadGain(apt::CalibrationOfLine(line, phase, levels, settled.greyScale), levels);
+                            ASSERT_NEAR(gain / fullGain, levelAt(line), kWithin)
+                                << "noise " << noise << ", " << lines << " lines, from " << from << " over "
+                                << rampLines << " lines, frames at " << phase << ", line " << line;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST(FrameLevel, AFrameTooWeakToReadAtThePassesStartCarriesOnTheMoveBesideIt)
 {
     // Frame 0 is no grey scale: the signal only begins to climb in it.
