@@ -29,10 +29,10 @@ struct SyncRamps {
     std::vector<EndRamp> withinFrames;
 };
 
-// The levels of a pass's first and last frames measured with their moves
-// towards the pass's ends carried through a short hold there
-// (MoveThroughShortHold), on those frames' wedges as read and the
-// reference; lineNoise is each frame's.
+// Carries the moves of a pass's first and last frames measured towards the
+// pass's ends through a short hold there (MoveThroughShortHold): refitted
+// on those frames' wedges as read against the reference, lineNoise each
+// frame's.
 void MoveEndsThroughShortHolds(std::vector<FrameLevel>& levels, const std::vector<FrameWedges>& frames,
                                const FrameWedges& reference, const std::vector<bool>& measured,
                                const std::vector<double>& lineNoise);

@@ -21,6 +21,10 @@ struct SettledFrames {
     std::vector<FrameLevel> levels;
 };
 
+// How far a frame's wedge may stray from the reference at the frame's level
+// (at gain 1) and still agree with it, on the reference's own scale.
+double ToleranceAtReference(const FrameWedges& reference);
+
 // Holds the frames to a reference and returns which frames are telemetry:
 // the whole frames that read as a grey scale, and those that agree with the
 // reference in most wedges. The reference is the vote of the frames that
@@ -50,10 +54,6 @@ struct SettledFrames {
 // carries on the move of the frame beside it, and one they show but cannot
 // tell from one level is a move where the frame's sync (sync.trends) moves
 // the same way by about as much.
-// How far a frame's wedge may stray from the reference at the frame's level
-// (at gain 1) and still agree with it, on the reference's own scale.
-double ToleranceAtReference(const FrameWedges& reference);
-
 SettledFrames SettleOnReference(std::vector<FrameWedges>& frames, const std::vector<double>& lineNoise,
                                 std::size_t wholeFrames, int fallback, const FramesSync& sync = {});
 
