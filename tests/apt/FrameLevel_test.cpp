@@ -587,7 +587,7 @@ TEST(FrameLevel, TheLinesBeyondAFrameThatMovesAcrossItCarryOnItsMoveNotAShortHol
     // darkest wedges at its start and its unread ones at its end barely
     // bend a fit of its move, which often holds over a dozen lines there.
     // Carried on from that hold, at the slope the hold bent, the lines
-    // beyond read up to a tenth of the full level off.
+    // beyond read up to 6 % of the full level off.
     constexpr double kWithin = 0.03;
     std::mt19937 random(23);
     for (const double noise : {0.5, 1.0}) {
