@@ -248,6 +248,18 @@ bool FitShortestMove(const FrameWedges& frame, const FrameWedges& reference, con
     return true;
 }
 
+// The wedges a level fitted to a frame leaves near enough to fit again: a
+// wedge far off was damaged by a drop-out.
+std::array<bool, 16> WedgesNear(const FrameWedges& frame, const FrameWedges& reference, const FrameLevel& level,
+                                double lineNoise, double tolerance)
+{
+    std::array<bool, 16> use{};
+    const double far = std::max(tolerance * level.gain, kTrendStandardErrors * lineNoise / std::sqrt(kWedgeLines));
+    for (std::size_t m = 0; m < kLevelWedges; ++m)
+        use[m] = std::fabs(frame[m] - level.Expected(reference, m)) <= far;
+    return use;
+}
+
 // Whether a value read at gain at tells the grey scale at the level of the
 // frame's centre, and what it reads there.
 bool TellsAtCentre(const FrameLevel& level, double at) { return at >= kLeastTellingGain * level.gain; }
@@ -303,10 +315,7 @@ FrameLevel MoveThroughShortHold(const FrameWedges& frame, const FrameWedges& ref
     FrameLevel across;
     across.climb = atPassStart;
     across.knee = atPassStart ? HUGE_VAL : -HUGE_VAL;
-    std::array<bool, 16> use;
-    const double far = std::max(tolerance * level.gain, kTrendStandardErrors * lineNoise / std::sqrt(kWedgeLines));
-    for (std::size_t m = 0; m < kLevelWedges; ++m)
-        use[m] = std::fabs(frame[m] - level.Expected(reference, m)) <= far;
+    const std::array<bool, 16> use = WedgesNear(frame, reference, level, lineNoise, tolerance);
     double squares = 0;
     if (!FitMove(frame, reference, use, SumsOf(frame, reference, use), across, squares, &across.slopeError))
         return level;
@@ -331,9 +340,7 @@ FrameLevel LevelAcross(const FrameWedges& frame, const FrameWedges& reference, d
         return one;
     // A wedge damaged by a drop-out must not pass for a move of the level:
     // the fit is made again without the wedges it leaves far off.
-    const double far = std::max(tolerance * move.gain, kTrendStandardErrors * lineNoise / std::sqrt(kWedgeLines));
-    for (std::size_t m = 0; m < kLevelWedges; ++m)
-        use[m] = std::fabs(frame[m] - move.Expected(reference, m)) <= far;
+    use = WedgesNear(frame, reference, move, lineNoise, tolerance);
     if (!FitBestMove(frame, reference, use, kWedgeKnees, move, slopeError))
         return one;
     // A move to no level at all, or one that moves the floor under the

@@ -153,15 +153,22 @@ LineCalibration OnMovingFrame(int own, double lineOfFrame, const std::vector<Fra
     return how;
 }
 
+// The first and the last frame measured; -1 for both where none is.
+std::pair<int, int> MeasuredEnds(const std::vector<bool>& measured)
+{
+    const auto first = std::find(measured.begin(), measured.end(), true);
+    if (first == measured.end())
+        return {-1, -1};
+    return {int(first - measured.begin()), int(measured.rend() - std::find(measured.rbegin(), measured.rend(), true)) - 1};
+}
+
 // The frame measured nearest to an unmeasured frame at the pass's start
 // (every frame before it unmeasured too) or end, -1 for any other.
 int MeasuredBesidePassEnd(int own, const std::vector<bool>& measured)
 {
-    const auto first = std::find(measured.begin(), measured.end(), true);
-    if (first == measured.end())
+    const auto [firstMeasured, lastMeasured] = MeasuredEnds(measured);
+    if (firstMeasured < 0)
         return -1;
-    const int firstMeasured = int(first - measured.begin());
-    const int lastMeasured = int(measured.rend() - std::find(measured.rbegin(), measured.rend(), true)) - 1;
     if (own < firstMeasured)
         return firstMeasured;
     return own > lastMeasured ? lastMeasured : -1;
@@ -187,14 +194,14 @@ void MoveEndsThroughShortHolds(std::vector<FrameLevel>& levels, const std::vecto
                                const FrameWedges& reference, const std::vector<bool>& measured,
                                const std::vector<double>& lineNoise)
 {
-    const auto first = std::find(measured.begin(), measured.end(), true);
-    if (first == measured.end())
+    const auto [first, last] = MeasuredEnds(measured);
+    if (first < 0)
         return;
-    const auto last = std::find(measured.rbegin(), measured.rend(), true);
     const double tolerance = ToleranceAtReference(reference);
-    for (const auto& [f, atPassStart] : {std::pair{std::size_t(first - measured.begin()), true},
-                                         std::pair{std::size_t(measured.rend() - last) - 1, false}})
+    for (const auto& [q, atPassStart] : {std::pair{first, true}, std::pair{last, false}}) {
+        const auto f = std::size_t(q);
         levels[f] = MoveThroughShortHold(frames[f], reference, levels[f], lineNoise[f], tolerance, atPassStart);
+    }
 }
 
 LineCalibration CalibrationOfLine(int line, int framePhase, const std::vector<FrameLevel>& levels,
