@@ -233,6 +233,9 @@ int TAPT::CalibrateChannel(int imageCol, bool identifyOnly)
         ramps.after = SyncRampOver(PassLines(), afterLast - half, afterLast,
                                    std::max(std::size_t(Lines) - settling, afterLast), false);
         ramps.withinFrames = SyncRampsWithinFrames(sync);
+        // An edge frame whose level moves only over lines its wedges cannot
+        // show that move over holds its level up to where the sync moves it.
+        HoldEndsBesideUnseenMoves(levels, asRead, settled.reference, measured, noise, ramps, FramePhase);
         ramps.toFirst = SyncTrendToEdge(PassLines(), std::min(settling, phase), phase, phase, true,
                                         KneeLineOfEdgeFrame(levels.front(), phase, true));
         ramps.fromLast = SyncTrendToEdge(PassLines(), afterLast, afterLast,

@@ -325,6 +325,32 @@ FrameLevel MoveThroughShortHold(const FrameWedges& frame, const FrameWedges& ref
     return across;
 }
 
+FrameLevel HeldBesideUnseenMove(const FrameWedges& frame, const FrameWedges& reference, const FrameLevel& level,
+                                double lineNoise, double tolerance, bool atPassStart, double syncKnee)
+{
+    if (!KneeUnseen(syncKnee, atPassStart) || level.AtOneLevel() || level.signalEdge)
+        return level;
+    const std::array<bool, 16> use = WedgesNear(frame, reference, level, lineNoise, tolerance);
+    const WedgeSums sums = SumsOf(frame, reference, use);
+    FrameLevel given = level, held;
+    held.climb = atPassStart;
+    held.knee = syncKnee;
+    // The squares of a fit that a move must leave fewer of than a hold's,
+    // by this many of its residual variances, to stand out of the hold.
+    const double standOutVariances = kTrendStandardErrors * kTrendStandardErrors;
+    double givenSquares = 0, heldSquares = 0;
+    if (!FitMove(frame, reference, use, sums, given, givenSquares) ||
+        !FitMove(frame, reference, use, sums, held, heldSquares) ||
+        heldSquares > givenSquares + standOutVariances * givenSquares / (sums.count - 3))
+        return level;
+    // The held fit's gain is the level over its hold, the frame's centre
+    // among its lines.
+    FrameLevel one;
+    one.offset = held.offset;
+    one.gain = held.gain;
+    return one;
+}
+
 FrameLevel LevelAcross(const FrameWedges& frame, const FrameWedges& reference, double lineNoise, double tolerance,
                        UntakenMove* untaken)
 {

@@ -19,6 +19,13 @@ constexpr int kLeastMovingWedges = 2;
 // placed there.
 constexpr int kUnseenClimbLines = kLeastMovingWedges * kWedgeLines - 1;
 constexpr int kUnseenSinkLines = kUnseenClimbLines + kWedgeLines;
+// Whether a climb's knee (a line of the frame) lies within those first
+// lines, or a sink's within those last.
+inline bool KneeUnseen(double knee, bool climb)
+{
+    return climb ? knee > 0 && knee <= kUnseenClimbLines
+                 : knee < kFrameLines - 1 && knee >= kFrameLines - 1 - kUnseenSinkLines;
+}
 
 // A frame's wedges read as offset + gain times the reference's, as the sound
 // card's level scales a frame. Where the level moves across the frame (the
@@ -127,5 +134,17 @@ FrameLevel LevelAcross(const FrameWedges& frame, const FrameWedges& reference, d
 // The level as given where it has no such hold.
 FrameLevel MoveThroughShortHold(const FrameWedges& frame, const FrameWedges& reference, const FrameLevel& level,
                                 double lineNoise, double tolerance, bool atPassStart);
+
+// A frame at a pass's start whose sync climbs to a knee (a line of the
+// frame) within its first kUnseenClimbLines lines (atPassStart), or one at
+// its end whose sync sinks from a knee within its last kUnseenSinkLines:
+// its wedges cannot show that move, and a move fitted to them bends back
+// over lines that hold to reach the wedge or two it moves. Where a hold over
+// the rest of the frame fits the wedges as well as the level given, which
+// stands out of it by fewer standard errors than a move taken on the wedges
+// alone must, the frame is at the one level it holds there; the level as
+// given elsewhere.
+FrameLevel HeldBesideUnseenMove(const FrameWedges& frame, const FrameWedges& reference, const FrameLevel& level,
+                                double lineNoise, double tolerance, bool atPassStart, double syncKnee);
 
 }  // namespace apt

@@ -204,6 +204,25 @@ void MoveEndsThroughShortHolds(std::vector<FrameLevel>& levels, const std::vecto
     }
 }
 
+void HoldEndsBesideUnseenMoves(std::vector<FrameLevel>& levels, const std::vector<FrameWedges>& frames,
+                               const FrameWedges& reference, const std::vector<bool>& measured,
+                               const std::vector<double>& lineNoise, const SyncRamps& ramps, int framePhase)
+{
+    if (levels.empty() || levels.size() != ramps.withinFrames.size())
+        return;
+    const double tolerance = ToleranceAtReference(reference);
+    for (const bool atPassStart : {true, false}) {
+        const std::size_t q = atPassStart ? 0 : levels.size() - 1;
+        const EndRamp& beyond = atPassStart ? ramps.before : ramps.after;
+        const EndRamp& within = ramps.withinFrames[q];
+        const double knee = beyond.knee - framePhase - kFrameLines * double(q);
+        if (measured[q] && beyond.moves && within.moves && within.climb == atPassStart &&
+            KneeUnseen(within.knee, atPassStart))
+            levels[q] = HeldBesideUnseenMove(frames[q], reference, levels[q], lineNoise[q], tolerance, atPassStart,
+                                             knee);
+    }
+}
+
 LineCalibration CalibrationOfLine(int line, int framePhase, const std::vector<FrameLevel>& levels,
                                   const std::vector<bool>& measured, const SyncRamps& ramps)
 {

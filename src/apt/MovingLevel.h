@@ -37,6 +37,16 @@ void MoveEndsThroughShortHolds(std::vector<FrameLevel>& levels, const std::vecto
                                const FrameWedges& reference, const std::vector<bool>& measured,
                                const std::vector<double>& lineNoise);
 
+// Holds the pass's first frame at one level where its sync climbs to a
+// knee within the lines its wedges cannot show that over, or the last where
+// its sync sinks from one within them (HeldBesideUnseenMove): the sync of
+// the lines beyond it (ramps.before or ramps.after) and the frame's own
+// (ramps.withinFrames) must both place the knee there. framePhase is the
+// first frame's first line.
+void HoldEndsBesideUnseenMoves(std::vector<FrameLevel>& levels, const std::vector<FrameWedges>& frames,
+                               const FrameWedges& reference, const std::vector<bool>& measured,
+                               const std::vector<double>& lineNoise, const SyncRamps& ramps, int framePhase);
+
 // At AOS the receiver's level climbs over the first minute of a pass and at
 // LOS it sinks over the last; a fade in between sinks and climbs back. A
 // frame whose level moves across it lends its level to no other frame's

@@ -133,7 +133,11 @@ aptgen::PassSpec RampedPass(const RampCase& c)
 // end (its darkest at its start) barely bend a fit of the move, which holds
 // over a dozen lines there. Carried on from that hold, at the slope the
 // hold bent, the rows after the last frame read 17 K warm and those before
-// the first 10 K.
+// the first 10 K. From 0 over 30 s at 12 dB with the first frame at line 95,
+// the sink starts at the last frame's line 105, where the sync of the lines
+// after it and the frame's own place it: the wedge or two it reaches bend
+// a fitted move back over lines that hold, and carried on, that shallow
+// move reads the rows after the frame 4.5 K warm.
 const RampCase kCases[] = {
     {"From0_3UnderHissOffset2", 0.3, 0.3, 2},
     {"From0_3UnderHissOffset37", 0.3, 0.3, 37},
@@ -181,6 +185,7 @@ const RampCase kCases[] = {
     {"From0_3UnderHissOver30sOffset0Of1200LinesAt20dB", 0.3, 0.3, 0, 30, 1200, 20, true, 3, 0, 5},
     {"From0Over120sOffset37", 0, 0, 37, 120, 900, 30, true, 3, 0, 5},
     {"From0_3UnderHissOver90sOffset48", 0.3, 0.3, 48, 90, 900, 30, true, 3, 5},
+    {"From0Over30sOffset95At12dB", 0, 0, 95, 30, 900, 12, true, 6, 0, 3},
 };
 
 class APTLevelAtAosLos : public testing::TestWithParam<RampCase> {};

@@ -597,12 +597,13 @@ TEST(FrameLevel, TheLinesBeyondAFrameThatMovesAcrossItCarryOnItsMoveNotAShortHol
                     auto levelAt = [&](int line) { return ClimbAndSinkLevel(from, rampLines, lines, line); };
                     for (int phase = 0; phase < apt::kFrameLines; phase += apt::kFrameLines / 8) {
                         std::vector<FrameWedges> frames = PassWedges(levelAt, lines, phase, random, noise);
+                        const std::vector<FrameWedges> asRead = frames;  // settling flattens frames
                         const std::vector<double> lineNoise(frames.size(), noise);
                         const apt::SettledFrames settled =
                             apt::SettleOnReference(frames, lineNoise, frames.size(), -1);
                         ASSERT_TRUE(settled.hasReference);
                         std::vector<FrameLevel> levels = settled.levels;
-                        apt::MoveEndsThroughShortHolds(levels, frames, settled.reference, settled.greyScale,
+                        apt::MoveEndsThroughShortHolds(levels, asRead, settled.reference, settled.greyScale,
                                                        lineNoise);
                         const int end = phase + apt::kFrameLines * int(frames.size());
                         const double fullGain = levels[frames.size() / 2].gain;
@@ -736,6 +737,87 @@ TEST(FrameLevel, WhereTheSyncPlacesAKneeWithinTheEdgeFrameNearerItsEdgeThanItsWe
         EXPECT_EQ(how.atLevel, !std::isnan(c.gain)) << c.name;
         if (how.atLevel) {
             EXPECT_NEAR(how.gain, c.gain, 1e-9) << c.name;
+        }
+    }
+}
+
+TEST(FrameLevel, WhereTheSyncPlacesTheEdgeFramesKneeWhereItsWedgesCannotTheLinesPastItFollowTheSync)
+{
+    // A pass whose level climbs from `from` over its first 60 lines and
+    // sinks back over its last 60 (30 s ramps), the first frame placed so
+    // that the climb ends at each of its first 15 lines and the last so
+    // that the sink starts at each of its last 23: too few of their wedges
+    // move for a fit to show it, yet the wedge or two that do bend a fitted
+    // move back over lines that hold. The sync of the lines beyond and of
+    // the frame's own lines place the knee. Every line past it, sent at 0.3
+    // of the level or more, is read within 0.03 of its level.
+    constexpr int kRampLines = 60;
+    constexpr double kWithin = 0.03;
+    std::mt19937 random(29);
+    for (const double noise : {0.5, 1.0, 2.0}) {
+        for (const double from : {0.0, 0.3, 0.6}) {
+            for (int climbEnd = 1; climbEnd <= apt::kUnseenClimbLines; climbEnd += 2) {
+                const int sinkStart = apt::kFrameLines - 1 - apt::kUnseenSinkLines + (climbEnd * 3) % 23;
+                const int phase = kRampLines - climbEnd, lastStart = phase + 5 * apt::kFrameLines;
+                const int lines = lastStart + sinkStart + kRampLines;
+                auto levelAt = [&](int line) {
+                    const int fromEnd = std::min(line, lines - 1 - line);
+                    return fromEnd < kRampLines ? from + (1 - from) * fromEnd / double(kRampLines) : 1.0;
+                };
+                std::vector<FrameWedges> frames = PassWedges(levelAt, lines, phase, random, noise);
+                ASSERT_EQ(frames.size(), 6u);
+                const std::vector<FrameWedges> asRead = frames;  // settling flattens frames
+                const std::vector<double> lineNoise(frames.size(), noise);
+                const apt::SettledFrames settled = apt::SettleOnReference(frames, lineNoise, frames.size(), -1);
+                ASSERT_TRUE(settled.hasReference);
+                std::vector<FrameLevel> levels = settled.levels;
+                apt::MoveEndsThroughShortHolds(levels, asRead, settled.reference, settled.greyScale, lineNoise);
+                const double perLine = (1 - from) / kRampLines;
+                apt::SyncRamps ramps;
+                ramps.before = {true, true, double(kRampLines), perLine};
+                ramps.after = {true, false, double(lastStart + sinkStart), -perLine};
+                ramps.withinFrames.resize(frames.size());
+                ramps.withinFrames.front() = {true, true, double(climbEnd), perLine};
+                ramps.withinFrames.back() = {true, false, double(sinkStart), -perLine};
+                apt::HoldEndsBesideUnseenMoves(levels, asRead, settled.reference, settled.greyScale, lineNoise,
+                                               ramps, phase);
+                const double fullGain = levels[2].gain;
+                for (int line = 0; line < lines; ++line) {
+                    if (levelAt(line) == 1.0 || levelAt(line) < 0.3)
+                        continue;
+                    const double gain =
+                        ReadGain(apt::CalibrationOfLine(line, phase, levels, settled.greyScale, ramps), levels);
+                    ASSERT_NEAR(gain / fullGain, levelAt(line), kWithin)
+                        << "noise " << noise << ", from " << from << ", climb to line " << climbEnd
+                        << " of the first frame, sink from line " << sinkStart << " of the last, line " << line;
+                }
+            }
+        }
+    }
+    // A sink from 1 to 0.6 over a pass's last 180 lines, from the last
+    // frame's line 30. Where both syncs place its knee as late as line 111,
+    // the wedges that move over the lines before tell that it moved there:
+    // the lines past that knee carry on the wedges' move, not the sync's.
+    for (const double noise : {0.5, 1.0, 2.0}) {
+        constexpr int kPhase = 40, kLastStart = kPhase + 5 * apt::kFrameLines, kLines = kLastStart + 30 + 180;
+        auto levelAt = [](int line) { return std::min(1.0, 0.6 + 0.4 * (kLines - 1 - line) / 180.0); };
+        std::vector<FrameWedges> frames = PassWedges(levelAt, kLines, kPhase, random, noise);
+        const std::vector<FrameWedges> asRead = frames;
+        const std::vector<double> lineNoise(frames.size(), noise);
+        const apt::SettledFrames settled = apt::SettleOnReference(frames, lineNoise, frames.size(), -1);
+        ASSERT_TRUE(settled.hasReference);
+        std::vector<FrameLevel> levels = settled.levels;
+        apt::SyncRamps ramps;
+        ramps.after = {true, false, kLastStart + 111.0, -0.005};
+        ramps.withinFrames.resize(frames.size());
+        ramps.withinFrames.back() = {true, false, 111, -0.005};
+        apt::HoldEndsBesideUnseenMoves(levels, asRead, settled.reference, settled.greyScale, lineNoise, ramps,
+                                       kPhase);
+        const double fullGain = levels[2].gain;
+        for (int line = kLastStart + 112; line < kLines; ++line) {
+            const double gain =
+                ReadGain(apt::CalibrationOfLine(line, kPhase, levels, settled.greyScale, ramps), levels);
+            ASSERT_NEAR(gain / fullGain, levelAt(line), kWithin) << "noise " << noise << ", line " << line;
         }
     }
 }
