@@ -15,6 +15,7 @@
 #include "apt/CarrierOscillator.h"
 #include "apt/LineArena.h"
 #include "apt/MagickImage.h"
+#include "apt/SpaceLevel.h"
 
 #include <QString>
 #include <atomic>
@@ -283,6 +284,8 @@ private:
     std::unique_ptr<double[]> filteredLine_;
     // Calibration of the frames, filled while a channel is calibrated.
     std::vector<Cubic> frameCubics_;
+    // The lines' space views as demodulated, kept while a pass is calibrated.
+    apt::SpaceViews spaceViews_;
     // The raw lines as the text cache holds them (millionths), written or read
     // last: calibrated lines come back from here without reading the file.
     std::unique_ptr<std::int32_t[]> rawMicros_;

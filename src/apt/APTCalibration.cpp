@@ -4,6 +4,7 @@
 #include "apt/ChannelVote.h"
 #include "apt/GreyScaleRule.h"
 #include "apt/MovingLevel.h"
+#include "apt/SpaceLevel.h"
 #include "apt/SyncLevel.h"
 #include "apt/TelemetryFrame.h"
 #include "apt/WedgeReading.h"
@@ -242,11 +243,30 @@ int TAPT::CalibrateChannel(int imageCol, bool identifyOnly)
                                          std::max(std::size_t(Lines) - settling, afterLast), false,
                                          KneeLineOfEdgeFrame(levels.back(), afterLast - kFrameLines, false));
     }
+    // Beyond the edge frames hiss fading in at AOS (rising at LOS) bends the
+    // sync's square wave and the edge frame's wedges as the level moving
+    // would. Where they read a move there, or the space views show one that
+    // hiss alone does not make, the lines beyond take their level from the
+    // views, which hiss bends far less.
+    const int pastLast = FramePhase + kFrameLines * frames;
+    SpaceBeyondEdge spaceBefore, spaceAfter;
+    if (settled.hasReference && !spaceViews_.a.empty()) {
+        if (measured.front())
+            spaceBefore = SpaceBeyond(spaceViews_, levels.front(), settled.reference, FramePhase, true);
+        if (measured.back())
+            spaceAfter = SpaceBeyond(spaceViews_, levels.back(), settled.reference, pastLast - kFrameLines, false);
+    }
     for (int i = 0; i < Lines; ++i) {
         double* values = LineStore[i].get();
         if (!values)
             continue;
-        const LineCalibration how = CalibrationOfLine(i, FramePhase, levels, measured, ramps);
+        LineCalibration how = CalibrationOfLine(i, FramePhase, levels, measured, ramps);
+        const bool before = i < FramePhase;
+        const SpaceBeyondEdge* beyond = before ? &spaceBefore : i >= pastLast ? &spaceAfter : nullptr;
+        if (beyond && beyond->centre.Known() && (how.atLevel || beyond->moves)) {
+            const int q = before ? 0 : frames - 1;
+            how = AtSpaceLevel(spaceViews_, i, q, levels[std::size_t(q)], beyond->centre, how);
+        }
         // A line at a level of its own is read on each frame's cubic as it
         // would read at that frame's level.
         auto onFrame = [&](int q, double v) {
@@ -279,8 +299,10 @@ void TAPT::Calibrate()
             return;
         }
     }
+    spaceViews_ = SpaceViewsOf(PassLines());
     IdentifyChannelA(false);
     IdentifyChannelB(false);
+    spaceViews_ = {};
     SetupThermal();
     WorkColumn.reset();
     if (!IsChannelPairValid(false))

@@ -9,9 +9,6 @@
 namespace apt {
 namespace {
 
-// A line whose level sinks below this part of the full level is mostly
-// hiss: it is read at this part, its noise not raised further.
-constexpr double kLeastReadGain = 0.1;
 // A move's hold within this part of the full level beside it has reached
 // that level; its own level strays from it by a few per cent.
 constexpr double kHoldNearFull = 0.1;

@@ -8,6 +8,10 @@
 
 namespace apt {
 
+// A line whose level sinks below this part of the full level is mostly
+// hiss: it is read at this part, its noise not raised further.
+constexpr double kLeastReadGain = 0.1;
+
 // The cubics that read a line: frame a's, blended with frame b's (weightA
 // a's part) where b >= 0. A line at a level of its own (atLevel) is read on
 // each cubic as it would read at that frame's level.

@@ -223,4 +223,41 @@ TEST_P(APTLevelAtAosLos, EveryRowWithFullSignalKeepsItsTemperatures)
 INSTANTIATE_TEST_SUITE_P(Cases, APTLevelAtAosLos, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<RampCase>& info) { return info.param.name; });
 
+// Heavy hiss at the pass's ends, fading to 12-25 dB as the level climbs
+// (rising as it sinks). The hiss bends the sync's square wave and the edge
+// frame's wedges as a level moving would. Where the level holds, read so,
+// the rows after the last frame came out 12 K cold; from 0.7 over 120 s,
+// those before the first frame 10 K cold; from 0.7 over 65 s at 12 dB,
+// those after the last 5.5 K cold. Their level is judged on the median
+// grey, which hiss scattering words past the grey scale's ends does not
+// bias as it biases a mean temperature.
+const RampCase kHissCases[] = {
+    {"LevelHoldsUnderHissOver80sOffset32At25dB", 1, 1, 32, 80, 900, 25},
+    {"From0_7UnderHissOver120sOffset32At25dB", 0.7, 0.7, 32, 120, 900, 25},
+    {"From0_7UnderHissOver65sOffset32At12dB", 0.7, 0.7, 32, 65, 900, 12},
+};
+
+class APTLevelUnderHissAtAosLos : public testing::TestWithParam<RampCase> {};
+
+TEST_P(APTLevelUnderHissAtAosLos, TheRowsBeyondTheEdgeFramesKeepTheirLevel)
+{
+    const RampCase& c = GetParam();
+    const QString path = apttest::WritePass(RampedPass(c), "hissy.wav");
+    ASSERT_FALSE(path.isEmpty());
+    TAPT apt;
+    const int lines = apttest::DecodeFile(apt, path);
+    ASSERT_GT(lines, c.lines - 5);
+    apt.SpacecraftModel = scNOAA18;
+    apt.SaveImage(2);
+    ASSERT_TRUE(apt.CheckTelemetry(false));
+    apt.Calibrate();
+    ASSERT_TRUE(apt.Flags & aptThermalValid);
+    const int afterLast = c.frameOffset + apt::kFrameLines * ((lines - c.frameOffset) / apt::kFrameLines);
+    EXPECT_NEAR(apttest::MedianLevelError(apt, 10, c.frameOffset), 0.0, 3.0) << "before the first frame";
+    EXPECT_NEAR(apttest::MedianLevelError(apt, afterLast, lines - 10), 0.0, 3.0) << "after the last frame";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, APTLevelUnderHissAtAosLos, testing::ValuesIn(kHissCases),
+                         [](const testing::TestParamInfo<RampCase>& info) { return info.param.name; });
+
 }  // namespace

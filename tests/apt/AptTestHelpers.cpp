@@ -62,6 +62,23 @@ double MeanTemperatureError(const TAPT& apt, int from, int to)
     return error / count;
 }
 
+double MedianLevelError(const TAPT& apt, int from, int to)
+{
+    const aptgen::PassSpec spec = CalibratedPass(1);
+    std::vector<double> greys;
+    for (int row = from; row < to; ++row) {
+        const double* line = apt.LineStore[row].get();
+        for (int word = 20; line && word < 890; word += 5)
+            greys.push_back(line[1126 + word] - spec.videoB(row, word));
+    }
+    if (greys.empty())
+        return std::nan("");
+    std::nth_element(greys.begin(), greys.begin() + greys.size() / 2, greys.end());
+    // Channel 4's grey falls as the scene warms.
+    const double kelvinPerGrey = (SceneKelvin(908) - SceneKelvin(0)) / (spec.videoB(0, 0) - spec.videoB(0, 908));
+    return -greys[greys.size() / 2] * kelvinPerGrey;
+}
+
 aptgen::PassSpec CalibratedPass(int lines)
 {
     aptgen::PassSpec spec;

@@ -34,6 +34,12 @@ double SceneKelvin(int word);
 // The mean error of a calibrated CalibratedPass's channel B temperatures
 // over rows from..to-1.
 double MeanTemperatureError(const TAPT& apt, int from, int to);
+// The median over those rows' words of the grey calibrated less the grey
+// sent, in kelvin at the scene's mean kelvin a grey (warmer positive). Hiss
+// that scatters words past the grey scale's ends, where the calibration
+// clamps them and the kelvin curve bends, biases a mean temperature by
+// several kelvin; it leaves this median where the level is read.
+double MedianLevelError(const TAPT& apt, int from, int to);
 
 // Sync A high word pairs (4-5, 8-9, ..., 28-29) all above every low word of
 // the sync area: the row is aligned.

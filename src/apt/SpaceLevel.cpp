@@ -1,0 +1,139 @@
+#include "apt/SpaceLevel.h"
+
+#include "apt/WedgeReading.h"
+
+#include <algorithm>
+#include <tuple>
+#include <utility>
+
+namespace apt {
+namespace {
+
+// The 40 words of each space view clear of its edges.
+constexpr int kSpaceAFirstWord = 42, kSpaceBFirstWord = 1082, kSpaceWords = 40;
+// A line's views are read over this many lines about it: as many as a
+// climb's knee can be placed within, enough to smooth hiss at 0 dB.
+constexpr std::ptrdiff_t kSpaceRunLines = 24;
+// Views whose span at the frame's centre is less than this part of the
+// grey scale's there (a night pass, both channels infrared) tell no level.
+constexpr double kLeastSpaceSpanPart = 0.5;
+// Hiss at 0 dB bends the two views towards each other about their middle,
+// and moves that middle by 3 % at most; the level moves it as much as
+// itself. Over the outermost lines beyond the frame, a middle that moves by
+// more than this part is the level's.
+constexpr double kHissMovesMiddle = 0.1;
+constexpr std::ptrdiff_t kOuterLines = 32, kLeastOuterLines = 16;
+// Below this part of the full level the dark view lies within its hiss of
+// black, where the image build repairs its words from their neighbours:
+// its median reads high, and the views read the line too warm.
+constexpr double kLeastSpaceGainPart = 0.5;
+// A standard normal sample's median has this many times its mean's error.
+constexpr double kMedianErrorPart = 1.2533;
+
+// The median of a view's words: the image build repairs a word beyond the
+// grey scale from its neighbours, and under hiss a view near black or white
+// has many such words, which would bend its mean.
+double ViewMedian(const double* line, int first)
+{
+    double words[kSpaceWords];
+    std::copy(line + first, line + first + kSpaceWords, words);
+    return Median(words, words + kSpaceWords);
+}
+
+std::pair<double, double> MedianAndError(std::vector<double>& values)
+{
+    const double n = double(values.size());
+    if (n < 2)
+        return {std::nan(""), 0};
+    double mean = 0, squares = 0;
+    for (const double v : values)
+        mean += v / n;
+    for (const double v : values)
+        squares += (v - mean) * (v - mean);
+    const double error = kMedianErrorPart * std::sqrt(squares / (n - 1) / n);
+    return {Median(values.data(), values.data() + values.size()), error};
+}
+
+// A view's value at a line moved from its value at the centre only as far
+// as that move stands out of their noise.
+double Shrunk(double atLine, double atCentre, double lineError, double centreError)
+{
+    const double move = atLine - atCentre;
+    const double variance = lineError * lineError + centreError * centreError;
+    if (!(variance > 0))
+        return atLine;
+    const double z2 = move * move / variance;
+    return atCentre + move * z2 / (1 + z2);
+}
+
+}  // namespace
+
+SpaceViews SpaceViewsOf(const std::vector<const double*>& lines)
+{
+    SpaceViews views;
+    for (const double* line : lines) {
+        views.a.push_back(line ? ViewMedian(line, kSpaceAFirstWord) : std::nan(""));
+        views.b.push_back(line ? ViewMedian(line, kSpaceBFirstWord) : std::nan(""));
+    }
+    return views;
+}
+
+SpacePair SpaceOver(const SpaceViews& views, std::ptrdiff_t first, std::ptrdiff_t last)
+{
+    std::vector<double> a, b;
+    const auto lines = std::ptrdiff_t(std::min(views.a.size(), views.b.size()));
+    for (std::ptrdiff_t i = std::max<std::ptrdiff_t>(first, 0); i < std::min(last, lines); ++i)
+        if (!std::isnan(views.a[std::size_t(i)])) {
+            a.push_back(views.a[std::size_t(i)]);
+            b.push_back(views.b[std::size_t(i)]);
+        }
+    SpacePair pair;
+    std::tie(pair.a, pair.aError) = MedianAndError(a);
+    std::tie(pair.b, pair.bError) = MedianAndError(b);
+    return pair;
+}
+
+SpaceBeyondEdge SpaceBeyond(const SpaceViews& views, const FrameLevel& level, const FrameWedges& reference,
+                            int frameStart, bool before)
+{
+    // A frame at one level is read over all its lines; a moving one about
+    // its centre, where its level is the one its cubic holds.
+    const std::ptrdiff_t start = frameStart, centre = start + kFrameLines / 2;
+    const SpacePair atCentre = level.AtOneLevel()
+                                   ? SpaceOver(views, start, start + kFrameLines)
+                                   : SpaceOver(views, centre - kSpaceRunLines / 2, centre + kSpaceRunLines / 2);
+    const double frameSpan = level.gain * std::fabs(reference[7] - reference[8]);
+    SpaceBeyondEdge edge;
+    if (!(atCentre.Span() > kLeastSpaceSpanPart * frameSpan))
+        return edge;
+    edge.centre = atCentre;
+    const auto lines = std::ptrdiff_t(views.a.size());
+    const std::ptrdiff_t first = before ? 0 : std::max(start + kFrameLines, lines - kOuterLines);
+    const std::ptrdiff_t last = before ? std::min(start, kOuterLines) : lines;
+    const SpacePair outer = SpaceOver(views, first, last);
+    const double middleMoves = 1 - (outer.Middle() - level.offset) / (atCentre.Middle() - level.offset);
+    edge.moves = last - first >= kLeastOuterLines && middleMoves > kHissMovesMiddle;
+    return edge;
+}
+
+LineCalibration AtSpaceLevel(const SpaceViews& views, int line, int q, const FrameLevel& level,
+                             const SpacePair& centre, const LineCalibration& how)
+{
+    SpacePair atLine = SpaceOver(views, line - kSpaceRunLines / 2, line + kSpaceRunLines / 2);
+    atLine.a = Shrunk(atLine.a, centre.a, atLine.aError, centre.aError);
+    atLine.b = Shrunk(atLine.b, centre.b, atLine.bError, centre.bError);
+    if (!(atLine.Span() > 0))
+        return how;
+    LineCalibration bySpace;
+    bySpace.a = q;
+    bySpace.atLevel = true;
+    const double full = std::max(level.GainAt(0), level.GainAt(kFrameLines - 1));
+    bySpace.gain = std::min(level.gain * atLine.Span() / centre.Span(), full);
+    if (bySpace.gain < kLeastSpaceGainPart * full)
+        return how;
+    // The offset that reads the line's space A as the centre's.
+    bySpace.offset = atLine.a - (centre.a - level.offset) * bySpace.gain / level.gain;
+    return bySpace;
+}
+
+}  // namespace apt

@@ -1,0 +1,57 @@
+#pragma once
+// The receiver's level over the lines beyond a pass's edge frames, as the
+// space views beside its two channels read it: one dark, one bright, both
+// flat over the pass.
+#include "apt/FrameLevel.h"
+#include "apt/MovingLevel.h"
+
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <vector>
+
+namespace apt {
+
+// The median of each line's words of space A and of space B as
+// demodulated, NaN for a missing line: taken before calibration writes
+// over channel A's.
+struct SpaceViews {
+    std::vector<double> a, b;
+};
+SpaceViews SpaceViewsOf(const std::vector<const double*>& lines);
+
+// Space A and space B over a run of lines: the medians of its lines' and
+// their standard errors.
+struct SpacePair {
+    double a = std::numeric_limits<double>::quiet_NaN();
+    double b = std::numeric_limits<double>::quiet_NaN();
+    double aError = 0, bError = 0;
+    bool Known() const { return !std::isnan(a); }
+    double Span() const { return b - a; }
+    double Middle() const { return (a + b) / 2; }
+};
+SpacePair SpaceOver(const SpaceViews& views, std::ptrdiff_t first, std::ptrdiff_t last);
+
+// What the space views tell of the lines beyond an edge frame: the views
+// at its centre, where its cubic holds (none where they lie too close
+// together to tell a level by), and whether the middle of the views moves
+// beyond it by more than hiss alone moves it.
+struct SpaceBeyondEdge {
+    SpacePair centre;
+    bool moves = false;
+};
+// The first frame (before true), starting at line frameStart, and the
+// pass's lines before it; or the last frame and the lines after it.
+SpaceBeyondEdge SpaceBeyond(const SpaceViews& views, const FrameLevel& level, const FrameWedges& reference,
+                            int frameStart, bool before);
+
+// A line beyond edge frame q read on that frame's cubic at the level its
+// space views give against those of the frame's centre: the offset and gain
+// that take its views to the centre's, never past the frame's full level.
+// A move of a view that does not stand out of the medians' noise is shrunk
+// towards none. As given (how) where the line's views tell no level, or one
+// below half the full level, where hiss bends the dark view's median.
+LineCalibration AtSpaceLevel(const SpaceViews& views, int line, int q, const FrameLevel& level,
+                             const SpacePair& centre, const LineCalibration& how);
+
+}  // namespace apt
