@@ -53,6 +53,18 @@ aptgen::PassSpec RampedPass(const RampCase& c)
     return spec;
 }
 
+// Writes the ramped pass and decodes it as the program reads a recording
+// of NOAA 18: the lines decoded, -1 where the file could not be written.
+int DecodeRampedPass(const RampCase& c, const QString& name, TAPT& apt)
+{
+    const QString path = apttest::WritePass(RampedPass(c), name);
+    if (path.isEmpty())
+        return -1;
+    const int lines = apttest::DecodeFile(apt, path);
+    apt.SpacecraftModel = scNOAA18;
+    return lines;
+}
+
 // Frame offset 2 puts the first frame's wedges 1..16 inside the climb, 37
 // its grey scale, and 95 only the lines before the first frame. Over 45 s
 // from no signal with the first frame at line 0, the signal begins in that
@@ -193,12 +205,9 @@ class APTLevelAtAosLos : public testing::TestWithParam<RampCase> {};
 TEST_P(APTLevelAtAosLos, EveryRowWithFullSignalKeepsItsTemperatures)
 {
     const RampCase& c = GetParam();
-    const QString path = apttest::WritePass(RampedPass(c), "ramped.wav");
-    ASSERT_FALSE(path.isEmpty());
     TAPT apt;
-    const int lines = apttest::DecodeFile(apt, path);
+    const int lines = DecodeRampedPass(c, "ramped.wav", apt);
     ASSERT_GT(lines, c.lines - 5);
-    apt.SpacecraftModel = scNOAA18;
     EXPECT_TRUE(apt.CheckTelemetry(true)) << "so \"Don't save poor quality waves\" keeps the recording";
     apt.SaveImage(2);
     ASSERT_TRUE(apt.CheckTelemetry(false));
@@ -242,12 +251,9 @@ class APTLevelUnderHissAtAosLos : public testing::TestWithParam<RampCase> {};
 TEST_P(APTLevelUnderHissAtAosLos, TheRowsBeyondTheEdgeFramesKeepTheirLevel)
 {
     const RampCase& c = GetParam();
-    const QString path = apttest::WritePass(RampedPass(c), "hissy.wav");
-    ASSERT_FALSE(path.isEmpty());
     TAPT apt;
-    const int lines = apttest::DecodeFile(apt, path);
+    const int lines = DecodeRampedPass(c, "hissy.wav", apt);
     ASSERT_GT(lines, c.lines - 5);
-    apt.SpacecraftModel = scNOAA18;
     apt.SaveImage(2);
     ASSERT_TRUE(apt.CheckTelemetry(false));
     apt.Calibrate();
