@@ -18,7 +18,7 @@ constexpr std::ptrdiff_t kSpaceRunLines = 24;
 // grey scale's there (a night pass, both channels infrared) tell no level.
 constexpr double kLeastSpaceSpanPart = 0.5;
 // Hiss at 0 dB bends the two views towards each other about their middle,
-// and moves that middle by 3 % at most; the level moves it as much as
+// and moves that middle by a few per cent; the level moves it as much as
 // itself. Over the outermost lines beyond the frame, a middle that moves by
 // more than this part is the level's.
 constexpr double kHissMovesMiddle = 0.1;
