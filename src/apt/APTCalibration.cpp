@@ -256,6 +256,21 @@ int TAPT::CalibrateChannel(int imageCol, bool identifyOnly)
         if (measured.back())
             spaceAfter = SpaceBeyond(spaceViews_, levels.back(), settled.reference, pastLast - kFrameLines, false);
     }
+    // The same hiss bends the wedges of the frames between a pass's edge and
+    // the frame at full level nearest it: a line of those is read at its
+    // views' level against that frame's, where it stands out of their noise
+    // from the level its own frame gives it.
+    FullLevelFrames full;
+    SpacePair firstFullViews, lastFullViews;
+    if (settled.hasReference && !spaceViews_.a.empty()) {
+        full = FramesAtFullLevel(levels, measured);
+        if (full.first >= 0) {
+            firstFullViews = SpaceAtCentre(spaceViews_, levels[std::size_t(full.first)], settled.reference,
+                                           FramePhase + kFrameLines * full.first);
+            lastFullViews = SpaceAtCentre(spaceViews_, levels[std::size_t(full.last)], settled.reference,
+                                          FramePhase + kFrameLines * full.last);
+        }
+    }
     for (int i = 0; i < Lines; ++i) {
         double* values = LineStore[i].get();
         if (!values)
@@ -266,6 +281,15 @@ int TAPT::CalibrateChannel(int imageCol, bool identifyOnly)
         if (beyond && beyond->centre.Known() && (how.atLevel || beyond->moves)) {
             const int q = before ? 0 : frames - 1;
             how = AtSpaceLevel(spaceViews_, i, q, levels[std::size_t(q)], beyond->centre, how);
+        }
+        const int own = before || i >= pastLast ? -1 : (i - FramePhase) / kFrameLines;
+        if (own >= 0 && measured[std::size_t(own)] && full.first >= 0 && (own < full.first || own > full.last)) {
+            const bool nearStart = own < full.first;
+            const int q = nearStart ? full.first : full.last;
+            const SpacePair& views = nearStart ? firstFullViews : lastFullViews;
+            if (views.Known())
+                how = AtSpaceLevelWithinFrame(spaceViews_, i, q, levels[std::size_t(q)], views,
+                                              levels[std::size_t(own)].GainAt(i - FramePhase - kFrameLines * own), how);
         }
         // A line at a level of its own is read on each frame's cubic as it
         // would read at that frame's level.

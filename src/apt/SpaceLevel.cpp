@@ -27,6 +27,13 @@ constexpr std::ptrdiff_t kOuterLines = 32, kLeastOuterLines = 16;
 // black, where the image build repairs its words from their neighbours:
 // its median reads high, and the views read the line too warm.
 constexpr double kLeastSpaceGainPart = 0.5;
+// A frame at one level within this part of the highest gain of such frames
+// is at the pass's full level: the views and the wedges tell a level to
+// about a per cent.
+constexpr double kFullLevelPart = 0.97;
+// A level read from the views replaces the one a frame's wedges give its
+// line where the two differ by more than this many standard errors.
+constexpr double kStandsOutOfViews = 2;
 // A standard normal sample's median has this many times its mean's error.
 constexpr double kMedianErrorPart = 1.2533;
 
@@ -93,8 +100,7 @@ SpacePair SpaceOver(const SpaceViews& views, std::ptrdiff_t first, std::ptrdiff_
     return pair;
 }
 
-SpaceBeyondEdge SpaceBeyond(const SpaceViews& views, const FrameLevel& level, const FrameWedges& reference,
-                            int frameStart, bool before)
+SpacePair SpaceAtCentre(const SpaceViews& views, const FrameLevel& level, const FrameWedges& reference, int frameStart)
 {
     // A frame at one level is read over all its lines; a moving one about
     // its centre, where its level is the one its cubic holds.
@@ -103,37 +109,94 @@ SpaceBeyondEdge SpaceBeyond(const SpaceViews& views, const FrameLevel& level, co
                                    ? SpaceOver(views, start, start + kFrameLines)
                                    : SpaceOver(views, centre - kSpaceRunLines / 2, centre + kSpaceRunLines / 2);
     const double frameSpan = level.gain * std::fabs(reference[7] - reference[8]);
+    return atCentre.Span() > kLeastSpaceSpanPart * frameSpan ? atCentre : SpacePair{};
+}
+
+SpaceBeyondEdge SpaceBeyond(const SpaceViews& views, const FrameLevel& level, const FrameWedges& reference,
+                            int frameStart, bool before)
+{
     SpaceBeyondEdge edge;
-    if (!(atCentre.Span() > kLeastSpaceSpanPart * frameSpan))
+    edge.centre = SpaceAtCentre(views, level, reference, frameStart);
+    if (!edge.centre.Known())
         return edge;
-    edge.centre = atCentre;
+    const std::ptrdiff_t start = frameStart;
     const auto lines = std::ptrdiff_t(views.a.size());
     const std::ptrdiff_t first = before ? 0 : std::max(start + kFrameLines, lines - kOuterLines);
     const std::ptrdiff_t last = before ? std::min(start, kOuterLines) : lines;
     const SpacePair outer = SpaceOver(views, first, last);
-    const double middleMoves = 1 - (outer.Middle() - level.offset) / (atCentre.Middle() - level.offset);
+    const double middleMoves = 1 - (outer.Middle() - level.offset) / (edge.centre.Middle() - level.offset);
     edge.moves = last - first >= kLeastOuterLines && middleMoves > kHissMovesMiddle;
     return edge;
 }
 
-LineCalibration AtSpaceLevel(const SpaceViews& views, int line, int q, const FrameLevel& level,
-                             const SpacePair& centre, const LineCalibration& how)
+namespace {
+
+// A line's level as its views read it against those of frame q's centre,
+// with the standard error of its gain; none (known false) where they tell
+// no level, or one below half the full level.
+struct SpaceReading {
+    LineCalibration how;
+    double gainError = 0;
+    bool known = false;
+};
+
+SpaceReading ReadSpaceLevel(const SpaceViews& views, int line, int q, const FrameLevel& level, const SpacePair& centre)
 {
-    SpacePair atLine = SpaceOver(views, line - kSpaceRunLines / 2, line + kSpaceRunLines / 2);
+    const SpacePair asRead = SpaceOver(views, line - kSpaceRunLines / 2, line + kSpaceRunLines / 2);
+    SpacePair atLine = asRead;
     atLine.a = Shrunk(atLine.a, centre.a, atLine.aError, centre.aError);
     atLine.b = Shrunk(atLine.b, centre.b, atLine.bError, centre.bError);
+    SpaceReading reading;
     if (!(atLine.Span() > 0))
-        return how;
-    LineCalibration bySpace;
+        return reading;
+    LineCalibration& bySpace = reading.how;
     bySpace.a = q;
     bySpace.atLevel = true;
     const double full = std::max(level.GainAt(0), level.GainAt(kFrameLines - 1));
     bySpace.gain = std::min(level.gain * atLine.Span() / centre.Span(), full);
     if (bySpace.gain < kLeastSpaceGainPart * full)
-        return how;
+        return reading;
     // The offset that reads the line's space A as the centre's.
     bySpace.offset = atLine.a - (centre.a - level.offset) * bySpace.gain / level.gain;
-    return bySpace;
+    reading.gainError = bySpace.gain * std::hypot(std::hypot(asRead.aError, asRead.bError) / asRead.Span(),
+                                                  std::hypot(centre.aError, centre.bError) / centre.Span());
+    reading.known = true;
+    return reading;
+}
+
+}  // namespace
+
+LineCalibration AtSpaceLevel(const SpaceViews& views, int line, int q, const FrameLevel& level,
+                             const SpacePair& centre, const LineCalibration& how)
+{
+    const SpaceReading reading = ReadSpaceLevel(views, line, q, level, centre);
+    return reading.known ? reading.how : how;
+}
+
+FullLevelFrames FramesAtFullLevel(const std::vector<FrameLevel>& levels, const std::vector<bool>& measured)
+{
+    auto atOneLevel = [&](std::size_t q) { return q < measured.size() && measured[q] && levels[q].AtOneLevel(); };
+    double highest = 0;
+    for (std::size_t q = 0; q < levels.size(); ++q)
+        if (atOneLevel(q))
+            highest = std::max(highest, levels[q].gain);
+    FullLevelFrames full;
+    for (std::size_t q = 0; q < levels.size(); ++q)
+        if (atOneLevel(q) && levels[q].gain >= kFullLevelPart * highest) {
+            if (full.first < 0)
+                full.first = int(q);
+            full.last = int(q);
+        }
+    return full;
+}
+
+LineCalibration AtSpaceLevelWithinFrame(const SpaceViews& views, int line, int full, const FrameLevel& fullLevel,
+                                        const SpacePair& fullViews, double ownGain, const LineCalibration& how)
+{
+    const SpaceReading reading = ReadSpaceLevel(views, line, full, fullLevel, fullViews);
+    if (!reading.known || std::fabs(reading.how.gain - ownGain) <= kStandsOutOfViews * reading.gainError)
+        return how;
+    return reading.how;
 }
 
 }  // namespace apt

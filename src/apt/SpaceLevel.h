@@ -1,7 +1,8 @@
 #pragma once
-// The receiver's level over the lines beyond a pass's edge frames, as the
-// space views beside its two channels read it: one dark, one bright, both
-// flat over the pass.
+// The receiver's level over the lines beyond a pass's edge frames and over
+// the frames its climb at AOS or sink at LOS reaches, as the space views
+// beside its two channels read it: one dark, one bright, both flat over the
+// pass.
 #include "apt/FrameLevel.h"
 #include "apt/MovingLevel.h"
 
@@ -32,6 +33,12 @@ struct SpacePair {
 };
 SpacePair SpaceOver(const SpaceViews& views, std::ptrdiff_t first, std::ptrdiff_t last);
 
+// The views at the centre of a frame that starts at frameStart, where its
+// cubic holds: over all its lines where it is at one level. Unknown where
+// they lie too close together to tell a level by (a night pass, both
+// channels infrared).
+SpacePair SpaceAtCentre(const SpaceViews& views, const FrameLevel& level, const FrameWedges& reference, int frameStart);
+
 // What the space views tell of the lines beyond an edge frame: the views
 // at its centre, where its cubic holds (none where they lie too close
 // together to tell a level by), and whether the middle of the views moves
@@ -53,5 +60,23 @@ SpaceBeyondEdge SpaceBeyond(const SpaceViews& views, const FrameLevel& level, co
 // below half the full level, where hiss bends the dark view's median.
 LineCalibration AtSpaceLevel(const SpaceViews& views, int line, int q, const FrameLevel& level,
                              const SpacePair& centre, const LineCalibration& how);
+
+// The frames at the pass's full level nearest its start and its end (-1
+// with none): at one level, and within a few per cent of the highest such.
+// The frames between them and the pass's edges are those its climb at AOS
+// or its sink at LOS, and the hiss that comes with them, reach.
+struct FullLevelFrames {
+    int first = -1, last = -1;
+};
+FullLevelFrames FramesAtFullLevel(const std::vector<FrameLevel>& levels, const std::vector<bool>& measured);
+
+// A line of a frame between the pass's edge and the frame at full level
+// nearest it (full, at fullLevel, with fullViews at its centre), read at the
+// level its space views give against that frame's, where that level stands
+// out of the views' noise from the gain its own frame's wedges give it
+// (ownGain); as given (how) elsewhere. Hiss bends the wedges of such a
+// frame as a move of the level would, and the views far less.
+LineCalibration AtSpaceLevelWithinFrame(const SpaceViews& views, int line, int full, const FrameLevel& fullLevel,
+                                        const SpacePair& fullViews, double ownGain, const LineCalibration& how);
 
 }  // namespace apt

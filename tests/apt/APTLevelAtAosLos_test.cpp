@@ -8,6 +8,7 @@
 #include "apt/APT.h"
 #include "apt/TelemetryFrame.h"
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -264,6 +265,37 @@ TEST_P(APTLevelUnderHissAtAosLos, TheRowsBeyondTheEdgeFramesKeepTheirLevel)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, APTLevelUnderHissAtAosLos, testing::ValuesIn(kHissCases),
+                         [](const testing::TestParamInfo<RampCase>& info) { return info.param.name; });
+
+// The same hiss over the edge frames' own lines bends their wedges as a move
+// of the level would, which their lines then followed. From 0.8 under hiss
+// over 120 s at 20 dB, the first frame's rows read up to 6.5 K cold; over
+// 80 s at 17 dB, the last frame's up to 5 K warm.
+const RampCase kEdgeFrameHissCases[] = {
+    {"From0_8UnderHissOver120sOffset32At20dB", 0.8, 0.8, 32, 120, 900, 20},
+    {"From0_8UnderHissOver80sOffset95At17dB", 0.8, 0.8, 95, 80, 900, 17},
+};
+
+class APTEdgeFramesUnderHiss : public testing::TestWithParam<RampCase> {};
+
+TEST_P(APTEdgeFramesUnderHiss, TheEdgeFramesRowsKeepTheirLevel)
+{
+    const RampCase& c = GetParam();
+    TAPT apt;
+    const int lines = DecodeRampedPass(c, "hissy-frames.wav", apt);
+    ASSERT_GT(lines, c.lines - 5);
+    apt.SaveImage(2);
+    ASSERT_TRUE(apt.CheckTelemetry(false));
+    apt.Calibrate();
+    ASSERT_TRUE(apt.Flags & aptThermalValid);
+    const int afterLast = c.frameOffset + apt::kFrameLines * ((lines - c.frameOffset) / apt::kFrameLines);
+    constexpr int kRun = 32;
+    for (const int frameStart : {c.frameOffset, afterLast - apt::kFrameLines})
+        for (int row = std::max(frameStart, 10); row + kRun <= frameStart + apt::kFrameLines; row += kRun)
+            EXPECT_NEAR(apttest::MedianLevelError(apt, row, row + kRun), 0.0, 4.0) << "rows from " << row;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, APTEdgeFramesUnderHiss, testing::ValuesIn(kEdgeFrameHissCases),
                          [](const testing::TestParamInfo<RampCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -1,12 +1,15 @@
-// The level of the lines beyond a pass's edge frames as its space views
-// read it: the offset and gain that take a line's views to those of the
-// frame's centre, whether hiss bends them towards each other or the level
-// scales them, and no move where the views only show their noise.
+// The level of the lines beyond a pass's edge frames, and of the edge
+// frames' own, as its space views read it: the offset and gain that take a
+// line's views to those of a frame's centre, whether hiss bends them
+// towards each other or the level scales them, and no move where the views
+// only show their noise.
 #include "apt/SpaceLevel.h"
 
 #include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <random>
+#include <vector>
 
 using apt::FrameLevel;
 using apt::FrameWedges;
@@ -134,6 +137,66 @@ TEST(SpaceLevel, TheMiddleOfTheViewsTellsALevelMoveFromHiss)
     // Both channels infrared at night: the views lie too close together
     // to tell a level by.
     EXPECT_FALSE(beyond(ViewsBeyond(2, 0.7, 0.5, 200, 214), kFrameStart, true).centre.Known());
+}
+
+TEST(SpaceLevel, TheFramesAtFullLevelAreThoseAtOneLevelNearTheHighestGain)
+{
+    auto frame = [](double gain, double slope = 0) {
+        FrameLevel level;
+        level.gain = gain;
+        level.slope = slope;
+        return level;
+    };
+    // A climb, a frame held below full level, two at full level, one at
+    // full level too weak to measure, and a sink.
+    const std::vector<FrameLevel> levels = {frame(0.7, 0.004), frame(0.85), frame(1.0), frame(0.99), frame(1.0),
+                                            frame(0.9, -0.003)};
+    const apt::FullLevelFrames full = apt::FramesAtFullLevel(levels, {true, true, true, true, false, true});
+    EXPECT_EQ(full.first, 2);
+    EXPECT_EQ(full.last, 3);
+    EXPECT_EQ(apt::FramesAtFullLevel(levels, std::vector<bool>(levels.size(), false)).first, -1);
+}
+
+struct WithinFrameCase {
+    const char* name;
+    double offset, gain;  // the level the views of the edge frame's lines show
+    double ownGain;       // the one the frame's wedges give them, NaN for the views' own
+    bool readByViews;
+};
+
+TEST(SpaceLevel, AnEdgeFramesLineTakesItsViewsLevelWhereItStandsOutOfTheirNoise)
+{
+    const double asTheViews = std::nan("");
+    const WithinFrameCase cases[] = {
+        {"hiss bent the wedges, not the level", 2, 0.95, 0.8, true},
+        {"the wedges missed a sink", 2, 0.8, 0.95, true},
+        {"the wedges read the level the views show", 2, 0.8, asTheViews, false},
+    };
+    // The frame at full level is the one after the edge frame, whose lines
+    // are those before kFrameStart.
+    const FrameLevel full = EdgeFrame();
+    const int fullFrame = 1;
+    for (const WithinFrameCase& c : cases) {
+        const SpaceViews views = ViewsBeyond(c.offset, c.gain);
+        const apt::SpacePair fullViews = apt::SpaceAtCentre(views, full, kReference, kFrameStart);
+        ASSERT_TRUE(fullViews.Known()) << c.name;
+        apt::LineCalibration given;
+        given.a = 0;
+        for (const int line : {20, 60, 115}) {
+            const double ownGain = std::isnan(c.ownGain)
+                                       ? apt::AtSpaceLevel(views, line, fullFrame, full, fullViews, given).gain
+                                       : c.ownGain;
+            const apt::LineCalibration how =
+                apt::AtSpaceLevelWithinFrame(views, line, fullFrame, full, fullViews, ownGain, given);
+            EXPECT_EQ(how.atLevel, c.readByViews) << c.name << ", line " << line;
+            if (!c.readByViews)
+                continue;
+            EXPECT_EQ(how.a, fullFrame) << c.name;
+            for (const double x : {kSpaceA, 110.0, kSpaceB})
+                EXPECT_NEAR(AtFrameLevel(how, full, c.offset + c.gain * x), full.offset + full.gain * x, 1.0)
+                    << c.name << ", line " << line << ", reference word " << x;
+        }
+    }
 }
 
 }  // namespace
