@@ -247,21 +247,38 @@ const RampCase kHissCases[] = {
     {"From0_7UnderHissOver65sOffset32At12dB", 0.7, 0.7, 32, 65, 900, 12},
 };
 
+// Decodes the ramped pass as NOAA 18's and calibrates it: the lines
+// decoded, or -1 where it could not be written, read as telemetry or given
+// a thermal calibration.
+int CalibratedRampedPass(const RampCase& c, const QString& name, TAPT& apt)
+{
+    const int lines = DecodeRampedPass(c, name, apt);
+    if (lines < c.lines - 5)
+        return -1;
+    apt.SaveImage(2);
+    if (!apt.CheckTelemetry(false))
+        return -1;
+    apt.Calibrate();
+    return (apt.Flags & aptThermalValid) ? lines : -1;
+}
+
+// The pass's line after its last whole frame.
+int AfterLastFrame(const RampCase& c, int lines)
+{
+    return c.frameOffset + apt::kFrameLines * ((lines - c.frameOffset) / apt::kFrameLines);
+}
+
 class APTLevelUnderHissAtAosLos : public testing::TestWithParam<RampCase> {};
 
 TEST_P(APTLevelUnderHissAtAosLos, TheRowsBeyondTheEdgeFramesKeepTheirLevel)
 {
     const RampCase& c = GetParam();
     TAPT apt;
-    const int lines = DecodeRampedPass(c, "hissy.wav", apt);
-    ASSERT_GT(lines, c.lines - 5);
-    apt.SaveImage(2);
-    ASSERT_TRUE(apt.CheckTelemetry(false));
-    apt.Calibrate();
-    ASSERT_TRUE(apt.Flags & aptThermalValid);
-    const int afterLast = c.frameOffset + apt::kFrameLines * ((lines - c.frameOffset) / apt::kFrameLines);
+    const int lines = CalibratedRampedPass(c, "hissy.wav", apt);
+    ASSERT_GT(lines, 0) << "decoded, read as telemetry and calibrated";
     EXPECT_NEAR(apttest::MedianLevelError(apt, 10, c.frameOffset), 0.0, 3.0) << "before the first frame";
-    EXPECT_NEAR(apttest::MedianLevelError(apt, afterLast, lines - 10), 0.0, 3.0) << "after the last frame";
+    EXPECT_NEAR(apttest::MedianLevelError(apt, AfterLastFrame(c, lines), lines - 10), 0.0, 3.0)
+        << "after the last frame";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, APTLevelUnderHissAtAosLos, testing::ValuesIn(kHissCases),
@@ -282,15 +299,12 @@ TEST_P(APTEdgeFramesUnderHiss, TheEdgeFramesRowsKeepTheirLevel)
 {
     const RampCase& c = GetParam();
     TAPT apt;
-    const int lines = DecodeRampedPass(c, "hissy-frames.wav", apt);
-    ASSERT_GT(lines, c.lines - 5);
-    apt.SaveImage(2);
-    ASSERT_TRUE(apt.CheckTelemetry(false));
-    apt.Calibrate();
-    ASSERT_TRUE(apt.Flags & aptThermalValid);
-    const int afterLast = c.frameOffset + apt::kFrameLines * ((lines - c.frameOffset) / apt::kFrameLines);
+    const int lines = CalibratedRampedPass(c, "hissy-frames.wav", apt);
+    ASSERT_GT(lines, 0) << "decoded, read as telemetry and calibrated";
+    // A run at a time: a run sees the level of its part of the frame, and
+    // its median grey stands out of the hiss.
     constexpr int kRun = 32;
-    for (const int frameStart : {c.frameOffset, afterLast - apt::kFrameLines})
+    for (const int frameStart : {c.frameOffset, AfterLastFrame(c, lines) - apt::kFrameLines})
         for (int row = std::max(frameStart, 10); row + kRun <= frameStart + apt::kFrameLines; row += kRun)
             EXPECT_NEAR(apttest::MedianLevelError(apt, row, row + kRun), 0.0, 4.0) << "rows from " << row;
 }
