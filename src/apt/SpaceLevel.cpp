@@ -164,6 +164,37 @@ SpaceReading ReadSpaceLevel(const SpaceViews& views, int line, int q, const Fram
     return reading;
 }
 
+// A line's level as the middle of its views reads it against that of frame
+// q's centre, at that frame's offset, never past its full level; none (known
+// false) where the middle moves by more than hiss moves it, which is the
+// level's move. Hiss lifts the dark view and lowers the bright one, and
+// bends the scene's mid-greys far less: the level lies between what the two
+// give, and the middle, which hiss barely moves, reads it. Where the dark
+// view reads a lower level than the bright one, no hiss bends them, and the
+// bright view, the farther from the offset, reads it with the less noise.
+SpaceReading ReadMiddleLevel(const SpaceViews& views, int line, int q, const FrameLevel& level, const SpacePair& centre)
+{
+    const SpacePair atLine = SpaceOver(views, line - kSpaceRunLines / 2, line + kSpaceRunLines / 2);
+    const double lineMiddle = atLine.Middle() - level.offset, centreMiddle = centre.Middle() - level.offset;
+    SpaceReading reading;
+    if (!(lineMiddle > 0 && centreMiddle > 0))
+        return reading;
+    const double full = std::max(level.GainAt(0), level.GainAt(kFrameLines - 1));
+    const double byMiddle = level.gain * lineMiddle / centreMiddle;
+    if (byMiddle < (1 - kHissMovesMiddle) * full)
+        return reading;
+    const double byA = level.gain * (atLine.a - level.offset) / (centre.a - level.offset);
+    const double byB = level.gain * (atLine.b - level.offset) / (centre.b - level.offset);
+    reading.how.a = q;
+    reading.how.atLevel = true;
+    reading.how.offset = level.offset;
+    reading.how.gain = std::min(byA >= byB ? byMiddle : byB, full);
+    reading.gainError = reading.how.gain * std::hypot(std::hypot(atLine.aError, atLine.bError) / 2 / lineMiddle,
+                                                      std::hypot(centre.aError, centre.bError) / 2 / centreMiddle);
+    reading.known = true;
+    return reading;
+}
+
 }  // namespace
 
 LineCalibration AtSpaceLevel(const SpaceViews& views, int line, int q, const FrameLevel& level,
@@ -193,7 +224,9 @@ FullLevelFrames FramesAtFullLevel(const std::vector<FrameLevel>& levels, const s
 LineCalibration AtSpaceLevelWithinFrame(const SpaceViews& views, int line, int full, const FrameLevel& fullLevel,
                                         const SpacePair& fullViews, double ownGain, const LineCalibration& how)
 {
-    const SpaceReading reading = ReadSpaceLevel(views, line, full, fullLevel, fullViews);
+    SpaceReading reading = ReadMiddleLevel(views, line, full, fullLevel, fullViews);
+    if (!reading.known)
+        reading = ReadSpaceLevel(views, line, full, fullLevel, fullViews);
     if (!reading.known || std::fabs(reading.how.gain - ownGain) <= kStandsOutOfViews * reading.gainError)
         return how;
     return reading.how;

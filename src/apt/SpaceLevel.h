@@ -75,7 +75,9 @@ FullLevelFrames FramesAtFullLevel(const std::vector<FrameLevel>& levels, const s
 // level its space views give against that frame's, where that level stands
 // out of the views' noise from the gain its own frame's wedges give it
 // (ownGain); as given (how) elsewhere. Hiss bends the wedges of such a
-// frame as a move of the level would, and the views far less.
+// frame as a move of the level would, and the views far less: where the
+// middle of the views holds within what hiss moves it by, the level is read
+// from that middle, elsewhere from both views.
 LineCalibration AtSpaceLevelWithinFrame(const SpaceViews& views, int line, int full, const FrameLevel& fullLevel,
                                         const SpacePair& fullViews, double ownGain, const LineCalibration& how);
 

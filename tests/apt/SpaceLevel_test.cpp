@@ -159,18 +159,19 @@ TEST(SpaceLevel, TheFramesAtFullLevelAreThoseAtOneLevelNearTheHighestGain)
 
 struct WithinFrameCase {
     const char* name;
-    double offset, gain;  // the level the views of the edge frame's lines show
-    double ownGain;       // the one the frame's wedges give them, NaN for the views' own
-    bool readByViews;
+    double offset, gain;  // the bend of the views of the edge frame's lines
+    double ownGain;       // the gain the frame's wedges give them, NaN for the views' own
+    double readGain;      // the gain they are read at, NaN where as given
 };
 
 TEST(SpaceLevel, AnEdgeFramesLineTakesItsViewsLevelWhereItStandsOutOfTheirNoise)
 {
-    const double asTheViews = std::nan("");
+    const double asTheViews = std::nan(""), asGiven = std::nan("");
     const WithinFrameCase cases[] = {
-        {"hiss bent the wedges, not the level", 2, 0.95, 0.8, true},
-        {"the wedges missed a sink", 2, 0.8, 0.95, true},
-        {"the wedges read the level the views show", 2, 0.8, asTheViews, false},
+        {"the level holds, the wedges' move was the hiss's", 2, 0.95, 0.8, 0.95},
+        {"hiss bends the views towards their middle, which holds", 14.5, 0.85, 0.8, 0.95},
+        {"the wedges missed a sink", 2, 0.8, 0.95, 0.8},
+        {"the wedges read the level the views show", 2, 0.8, asTheViews, asGiven},
     };
     // The frame at full level is the one after the edge frame, whose lines
     // are those before kFrameStart.
@@ -188,13 +189,12 @@ TEST(SpaceLevel, AnEdgeFramesLineTakesItsViewsLevelWhereItStandsOutOfTheirNoise)
                                        : c.ownGain;
             const apt::LineCalibration how =
                 apt::AtSpaceLevelWithinFrame(views, line, fullFrame, full, fullViews, ownGain, given);
-            EXPECT_EQ(how.atLevel, c.readByViews) << c.name << ", line " << line;
-            if (!c.readByViews)
+            EXPECT_EQ(how.atLevel, !std::isnan(c.readGain)) << c.name << ", line " << line;
+            if (std::isnan(c.readGain))
                 continue;
             EXPECT_EQ(how.a, fullFrame) << c.name;
-            for (const double x : {kSpaceA, 110.0, kSpaceB})
-                EXPECT_NEAR(AtFrameLevel(how, full, c.offset + c.gain * x), full.offset + full.gain * x, 1.0)
-                    << c.name << ", line " << line << ", reference word " << x;
+            EXPECT_NEAR(how.gain, c.readGain, 0.01) << c.name << ", line " << line;
+            EXPECT_NEAR(how.offset, full.offset, 1.0) << c.name << ", line " << line;
         }
     }
 }
