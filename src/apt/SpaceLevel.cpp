@@ -19,8 +19,9 @@ constexpr std::ptrdiff_t kSpaceRunLines = 24;
 constexpr double kLeastSpaceSpanPart = 0.5;
 // Hiss at 0 dB bends the two views towards each other about their middle,
 // and moves that middle by a few per cent; the level moves it as much as
-// itself. Over the outermost lines beyond the frame, a middle that moves by
-// more than this part is the level's.
+// itself. A middle that moves by more than this part is the level's: over
+// the outermost lines beyond an edge frame, or at a line of a frame that
+// the hiss reaches.
 constexpr double kHissMovesMiddle = 0.1;
 constexpr std::ptrdiff_t kOuterLines = 32, kLeastOuterLines = 16;
 // Below this part of the full level the dark view lies within its hiss of
