@@ -20,8 +20,8 @@ constexpr double kLeastSpaceSpanPart = 0.5;
 // Hiss at 0 dB bends the two views towards each other about their middle,
 // and moves that middle by a few per cent; the level moves it as much as
 // itself. A middle that moves by more than this part is the level's: over
-// the outermost lines beyond an edge frame, or at a line of a frame that
-// the hiss reaches.
+// the outermost lines beyond an edge frame, or at a line beyond it or of a
+// frame that the hiss reaches.
 constexpr double kHissMovesMiddle = 0.1;
 constexpr std::ptrdiff_t kOuterLines = 32, kLeastOuterLines = 16;
 // Below this part of the full level the dark view lies within its hiss of
@@ -72,6 +72,15 @@ double Shrunk(double atLine, double atCentre, double lineError, double centreErr
         return atLine;
     const double z2 = move * move / variance;
     return atCentre + move * z2 / (1 + z2);
+}
+
+// A line's views, each moved from the centre's only as far as that move
+// stands out of their noise.
+SpacePair ShrunkTowards(SpacePair atLine, const SpacePair& centre)
+{
+    atLine.a = Shrunk(atLine.a, centre.a, atLine.aError, centre.aError);
+    atLine.b = Shrunk(atLine.b, centre.b, atLine.bError, centre.bError);
+    return atLine;
 }
 
 }  // namespace
@@ -144,9 +153,7 @@ struct SpaceReading {
 SpaceReading ReadSpaceLevel(const SpaceViews& views, int line, int q, const FrameLevel& level, const SpacePair& centre)
 {
     const SpacePair asRead = SpaceOver(views, line - kSpaceRunLines / 2, line + kSpaceRunLines / 2);
-    SpacePair atLine = asRead;
-    atLine.a = Shrunk(atLine.a, centre.a, atLine.aError, centre.aError);
-    atLine.b = Shrunk(atLine.b, centre.b, atLine.bError, centre.bError);
+    const SpacePair atLine = ShrunkTowards(asRead, centre);
     SpaceReading reading;
     if (!(atLine.Span() > 0))
         return reading;
@@ -175,7 +182,8 @@ SpaceReading ReadSpaceLevel(const SpaceViews& views, int line, int q, const Fram
 // bright view, the farther from the offset, reads it with the less noise.
 SpaceReading ReadMiddleLevel(const SpaceViews& views, int line, int q, const FrameLevel& level, const SpacePair& centre)
 {
-    const SpacePair atLine = SpaceOver(views, line - kSpaceRunLines / 2, line + kSpaceRunLines / 2);
+    const SpacePair atLine =
+        ShrunkTowards(SpaceOver(views, line - kSpaceRunLines / 2, line + kSpaceRunLines / 2), centre);
     const double lineMiddle = atLine.Middle() - level.offset, centreMiddle = centre.Middle() - level.offset;
     SpaceReading reading;
     if (!(lineMiddle > 0 && centreMiddle > 0))
@@ -201,7 +209,9 @@ SpaceReading ReadMiddleLevel(const SpaceViews& views, int line, int q, const Fra
 LineCalibration AtSpaceLevel(const SpaceViews& views, int line, int q, const FrameLevel& level,
                              const SpacePair& centre, const LineCalibration& how)
 {
-    const SpaceReading reading = ReadSpaceLevel(views, line, q, level, centre);
+    SpaceReading reading = ReadMiddleLevel(views, line, q, level, centre);
+    if (!reading.known)
+        reading = ReadSpaceLevel(views, line, q, level, centre);
     return reading.known ? reading.how : how;
 }
 

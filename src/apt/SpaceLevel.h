@@ -53,11 +53,14 @@ SpaceBeyondEdge SpaceBeyond(const SpaceViews& views, const FrameLevel& level, co
                             int frameStart, bool before);
 
 // A line beyond edge frame q read on that frame's cubic at the level its
-// space views give against those of the frame's centre: the offset and gain
-// that take its views to the centre's, never past the frame's full level.
-// A move of a view that does not stand out of the medians' noise is shrunk
-// towards none. As given (how) where the line's views tell no level, or one
-// below half the full level, where hiss bends the dark view's median.
+// space views give against those of the frame's centre, never past the
+// frame's full level. Where the middle of the views holds within what hiss
+// moves it by, that middle gives the level, at the frame's offset: hiss
+// bends the views towards it, and the scene's greys far less. Elsewhere the
+// offset and gain that take its views to the centre's give it. A move of a
+// view that does not stand out of the medians' noise is shrunk towards
+// none. As given (how) where the line's views tell no level, or one below
+// half the full level, where hiss bends the dark view's median.
 LineCalibration AtSpaceLevel(const SpaceViews& views, int line, int q, const FrameLevel& level,
                              const SpacePair& centre, const LineCalibration& how);
 

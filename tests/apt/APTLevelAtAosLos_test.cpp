@@ -238,13 +238,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, APTLevelAtAosLos, testing::ValuesIn(kCases),
 // frame's wedges as a level moving would. Where the level holds, read so,
 // the rows after the last frame came out 12 K cold; from 0.7 over 120 s,
 // those before the first frame 10 K cold; from 0.7 over 65 s at 12 dB,
-// those after the last 5.5 K cold. Their level is judged on the median
+// those after the last 5.5 K cold. Read at the views' span, which the hiss
+// narrows, the rows before a frame at line 112, from 0.95 over 100 s at
+// 17 dB at AOS, came out 3 K cold. Their level is judged on the median
 // grey, which hiss scattering words past the grey scale's ends does not
 // bias as it biases a mean temperature.
 const RampCase kHissCases[] = {
     {"LevelHoldsUnderHissOver80sOffset32At25dB", 1, 1, 32, 80, 900, 25},
     {"From0_7UnderHissOver120sOffset32At25dB", 0.7, 0.7, 32, 120, 900, 25},
     {"From0_7UnderHissOver65sOffset32At12dB", 0.7, 0.7, 32, 65, 900, 12},
+    {"From0_95UnderHissOver100sOffset112At17dBAtAos", 0.95, 0.95, 112, 100, 900, 17, false},
 };
 
 // Decodes the ramped pass as NOAA 18's and calibrates it: the lines

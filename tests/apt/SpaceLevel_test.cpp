@@ -60,16 +60,18 @@ double AtFrameLevel(const apt::LineCalibration& how, const FrameLevel& frame, do
 
 struct BeyondCase {
     const char* name;
-    double offset, gain;  // the level of the lines beyond the frame
+    double offset, gain;          // the bend of the views of the lines beyond the frame
+    double readOffset, readGain;  // the level their words are read at
 };
 
 TEST(SpaceLevel, ALineBeyondTheEdgeFrameIsReadAtTheLevelItsViewsGive)
 {
     const BeyondCase cases[] = {
-        {"climbing, at two thirds of the level", 2, 0.63},
-        {"hiss bending the views towards each other", 14.5, 0.85},
-        {"hiss over a climb", 10, 0.6},
-        {"at the frame's level", 2, 0.95},
+        {"climbing, at two thirds of the level", 2, 0.63, 2, 0.63},
+        {"climbing, near the full level", 2, 0.9, 2, 0.9},
+        {"hiss bends the views towards their middle, which holds", 14.5, 0.85, 2, 0.95},
+        {"hiss over a climb", 10, 0.6, 10, 0.6},
+        {"at the frame's level", 2, 0.95, 2, 0.95},
     };
     const FrameLevel frame = EdgeFrame();
     for (const BeyondCase& c : cases) {
@@ -81,7 +83,8 @@ TEST(SpaceLevel, ALineBeyondTheEdgeFrameIsReadAtTheLevelItsViewsGive)
             ASSERT_TRUE(how.atLevel) << c.name;
             EXPECT_EQ(how.a, 0) << c.name;
             for (const double x : {kSpaceA, 110.0, kSpaceB})
-                EXPECT_NEAR(AtFrameLevel(how, frame, c.offset + c.gain * x), frame.offset + frame.gain * x, 1.0)
+                EXPECT_NEAR(AtFrameLevel(how, frame, c.readOffset + c.readGain * x), frame.offset + frame.gain * x,
+                            1.0)
                     << c.name << ", line " << line << ", reference word " << x;
         }
     }
