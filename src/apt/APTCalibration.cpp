@@ -259,17 +259,17 @@ int TAPT::CalibrateChannel(int imageCol, bool identifyOnly)
     // The same hiss bends the wedges of the frames between a pass's edge and
     // the frame at full level nearest it: a line of those is read at its
     // views' level against that frame's, where it stands out of their noise
-    // from the level its own frame gives it.
+    // from the level its own frame gives it. So is a line of an edge frame
+    // at full level whose views read it lower, where the signal begins or
+    // ends within it.
     FullLevelFrames full;
-    SpacePair firstFullViews, lastFullViews;
+    std::vector<SpacePair> fullViews(static_cast<std::size_t>(frames));
     if (settled.hasReference && !spaceViews_.a.empty()) {
         full = FramesAtFullLevel(levels, measured);
-        if (full.first >= 0) {
-            firstFullViews = SpaceAtCentre(spaceViews_, levels[std::size_t(full.first)], settled.reference,
-                                           FramePhase + kFrameLines * full.first);
-            lastFullViews = SpaceAtCentre(spaceViews_, levels[std::size_t(full.last)], settled.reference,
-                                          FramePhase + kFrameLines * full.last);
-        }
+        for (const int q : {full.first, full.last, full.afterFirst, full.beforeLast})
+            if (q >= 0)
+                fullViews[std::size_t(q)] = SpaceAtCentre(spaceViews_, levels[std::size_t(q)], settled.reference,
+                                                          FramePhase + kFrameLines * q);
     }
     for (int i = 0; i < Lines; ++i) {
         double* values = LineStore[i].get();
@@ -283,13 +283,13 @@ int TAPT::CalibrateChannel(int imageCol, bool identifyOnly)
             how = AtSpaceLevel(spaceViews_, i, q, levels[std::size_t(q)], beyond->centre, how);
         }
         const int own = before || i >= pastLast ? -1 : (i - FramePhase) / kFrameLines;
-        if (own >= 0 && measured[std::size_t(own)] && full.first >= 0 && (own < full.first || own > full.last)) {
-            const bool nearStart = own < full.first;
-            const int q = nearStart ? full.first : full.last;
-            const SpacePair& views = nearStart ? firstFullViews : lastFullViews;
-            if (views.Known())
-                how = AtSpaceLevelWithinFrame(spaceViews_, i, q, levels[std::size_t(q)], views,
-                                              levels[std::size_t(own)].GainAt(i - FramePhase - kFrameLines * own), how);
+        const int q = own >= 0 && measured[std::size_t(own)] ? full.ViewsFrameFor(own, frames) : -1;
+        if (q >= 0 && fullViews[std::size_t(q)].Known()) {
+            const double ownGain = levels[std::size_t(own)].GainAt(i - FramePhase - kFrameLines * own);
+            const SpacePair& views = fullViews[std::size_t(q)];
+            how = full.AtFull(own)
+                      ? AtSpaceLevelWithinFullFrame(spaceViews_, i, q, levels[std::size_t(q)], views, ownGain, how)
+                      : AtSpaceLevelWithinFrame(spaceViews_, i, q, levels[std::size_t(q)], views, ownGain, how);
         }
         // A line at a level of its own is read on each frame's cubic as it
         // would read at that frame's level.

@@ -33,8 +33,9 @@ constexpr double kLeastSpaceGainPart = 0.5;
 // about a per cent.
 constexpr double kFullLevelPart = 0.97;
 // A level read from the views replaces the one a frame's wedges give its
-// line where the two differ by more than this many standard errors.
-constexpr double kStandsOutOfViews = 2;
+// line where the two differ by more than this many standard errors; by
+// more than the second in a frame whose wedges read the full level.
+constexpr double kStandsOutOfViews = 2, kStandsOutOfFullViews = 3;
 // A standard normal sample's median has this many times its mean's error.
 constexpr double kMedianErrorPart = 1.2533;
 
@@ -222,25 +223,70 @@ FullLevelFrames FramesAtFullLevel(const std::vector<FrameLevel>& levels, const s
     for (std::size_t q = 0; q < levels.size(); ++q)
         if (atOneLevel(q))
             highest = std::max(highest, levels[q].gain);
-    FullLevelFrames full;
+    std::vector<int> atFull;
     for (std::size_t q = 0; q < levels.size(); ++q)
-        if (atOneLevel(q) && levels[q].gain >= kFullLevelPart * highest) {
-            if (full.first < 0)
-                full.first = int(q);
-            full.last = int(q);
-        }
+        if (atOneLevel(q) && levels[q].gain >= kFullLevelPart * highest)
+            atFull.push_back(int(q));
+    FullLevelFrames full;
+    if (atFull.empty())
+        return full;
+    full.first = atFull.front();
+    full.last = atFull.back();
+    if (atFull.size() > 1) {
+        full.afterFirst = atFull[1];
+        full.beforeLast = atFull[atFull.size() - 2];
+    }
     return full;
 }
 
-LineCalibration AtSpaceLevelWithinFrame(const SpaceViews& views, int line, int full, const FrameLevel& fullLevel,
-                                        const SpacePair& fullViews, double ownGain, const LineCalibration& how)
+int FullLevelFrames::ViewsFrameFor(int own, int frames) const
+{
+    if (first < 0)
+        return -1;
+    if (own < first)
+        return first;
+    if (own > last)
+        return last;
+    if (own == 0 && own == first)
+        return afterFirst;
+    if (own == frames - 1 && own == last)
+        return beforeLast;
+    return -1;
+}
+
+namespace {
+
+// A line of a frame read at its views' level against the frame at full
+// level's, where that differs from the frame's own gain by more than
+// errors standard errors of the views (and, with lowerOnly, lies below it).
+LineCalibration AtViewsLevelWhereItStandsOut(const SpaceViews& views, int line, int full, const FrameLevel& fullLevel,
+                                             const SpacePair& fullViews, double ownGain, const LineCalibration& how,
+                                             double errors, bool lowerOnly)
 {
     SpaceReading reading = ReadMiddleLevel(views, line, full, fullLevel, fullViews);
     if (!reading.known)
         reading = ReadSpaceLevel(views, line, full, fullLevel, fullViews);
-    if (!reading.known || std::fabs(reading.how.gain - ownGain) <= kStandsOutOfViews * reading.gainError)
+    if (!reading.known || std::fabs(reading.how.gain - ownGain) <= errors * reading.gainError)
+        return how;
+    if (lowerOnly && reading.how.gain > ownGain)
         return how;
     return reading.how;
+}
+
+}  // namespace
+
+LineCalibration AtSpaceLevelWithinFrame(const SpaceViews& views, int line, int full, const FrameLevel& fullLevel,
+                                        const SpacePair& fullViews, double ownGain, const LineCalibration& how)
+{
+    return AtViewsLevelWhereItStandsOut(views, line, full, fullLevel, fullViews, ownGain, how, kStandsOutOfViews,
+                                        false);
+}
+
+LineCalibration AtSpaceLevelWithinFullFrame(const SpaceViews& views, int line, int full, const FrameLevel& fullLevel,
+                                            const SpacePair& fullViews, double ownGain, const LineCalibration& how)
+{
+    return AtViewsLevelWhereItStandsOut(views, line, full, fullLevel, fullViews, ownGain, how,
+                                        kStandsOutOfFullViews, true);
 }
 
 }  // namespace apt

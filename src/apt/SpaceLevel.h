@@ -70,6 +70,15 @@ LineCalibration AtSpaceLevel(const SpaceViews& views, int line, int q, const Fra
 // or its sink at LOS, and the hiss that comes with them, reach.
 struct FullLevelFrames {
     int first = -1, last = -1;
+    // The next frame at full level inward from each (-1 with none).
+    int afterFirst = -1, beforeLast = -1;
+    // The frame at full level whose views a line of frame own (of frames)
+    // is read against, -1 for none: for a frame between the pass's edge and
+    // the nearest frame at full level, that frame; for an edge frame at full
+    // level itself, the next one inward, as a signal that begins or ends
+    // within it can leave its wedges at full level.
+    int ViewsFrameFor(int own, int frames) const;
+    bool AtFull(int own) const { return own >= first && own <= last; }
 };
 FullLevelFrames FramesAtFullLevel(const std::vector<FrameLevel>& levels, const std::vector<bool>& measured);
 
@@ -83,5 +92,12 @@ FullLevelFrames FramesAtFullLevel(const std::vector<FrameLevel>& levels, const s
 // from that middle, elsewhere from both views.
 LineCalibration AtSpaceLevelWithinFrame(const SpaceViews& views, int line, int full, const FrameLevel& fullLevel,
                                         const SpacePair& fullViews, double ownGain, const LineCalibration& how);
+
+// The same for a line of an edge frame at full level itself, read against
+// the next frame at full level inward (full): only at a lower level, where
+// the signal begins or ends within the frame, and only where that stands
+// well out of the views' noise, as the two frames' views agree elsewhere.
+LineCalibration AtSpaceLevelWithinFullFrame(const SpaceViews& views, int line, int full, const FrameLevel& fullLevel,
+                                            const SpacePair& fullViews, double ownGain, const LineCalibration& how);
 
 }  // namespace apt
