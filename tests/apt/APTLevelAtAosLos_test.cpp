@@ -315,4 +315,32 @@ TEST_P(APTEdgeFramesUnderHiss, TheEdgeFramesRowsKeepTheirLevel)
 INSTANTIATE_TEST_SUITE_P(Cases, APTEdgeFramesUnderHiss, testing::ValuesIn(kEdgeFrameHissCases),
                          [](const testing::TestParamInfo<RampCase>& info) { return info.param.name; });
 
+
+// A climb from nothing whose first frame starts with the pass: the signal
+// begins within that frame, whose wedges read full where they have signal
+// at all. Its views read the climb's rows: over 45 s at 20 and 30 dB,
+// those above half the level read up to 30 K warm at the level of its
+// wedges.
+const RampCase kSignalBeginsCases[] = {
+    {"From0Over45sOffset0", 0, 0, 0, 45},
+    {"From0Over45sOffset0At20dB", 0, 0, 0, 45, 900, 20},
+};
+
+class APTSignalBeginsInFrame : public testing::TestWithParam<RampCase> {};
+
+TEST_P(APTSignalBeginsInFrame, TheClimbsRowsAboveHalfTheLevelKeepTheirTemperatures)
+{
+    const RampCase& c = GetParam();
+    TAPT apt;
+    ASSERT_GT(CalibratedRampedPass(c, "begins.wav", apt), 0) << "decoded, read as telemetry and calibrated";
+    // The ramp's steps reach 0.6 of the level at 60 % of the climb, two lines a second.
+    const int fromRow = int(1.2 * c.rampSeconds), climbEnd = int(2 * c.rampSeconds);
+    constexpr int kRun = 8;
+    for (int row = fromRow; row + kRun <= climbEnd; row += kRun)
+        EXPECT_NEAR(apttest::MeanTemperatureError(apt, row, row + kRun), 0.0, 3.0) << "rows from " << row;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, APTSignalBeginsInFrame, testing::ValuesIn(kSignalBeginsCases),
+                         [](const testing::TestParamInfo<RampCase>& info) { return info.param.name; });
+
 }  // namespace

@@ -157,7 +157,37 @@ TEST(SpaceLevel, TheFramesAtFullLevelAreThoseAtOneLevelNearTheHighestGain)
     const apt::FullLevelFrames full = apt::FramesAtFullLevel(levels, {true, true, true, true, false, true});
     EXPECT_EQ(full.first, 2);
     EXPECT_EQ(full.last, 3);
+    EXPECT_EQ(full.afterFirst, 3);
+    EXPECT_EQ(full.beforeLast, 2);
     EXPECT_EQ(apt::FramesAtFullLevel(levels, std::vector<bool>(levels.size(), false)).first, -1);
+}
+
+TEST(SpaceLevel, AFramesLinesAreReadAgainstTheViewsOfTheFrameAtFullLevelNearestThePassEdge)
+{
+    auto frame = [](double gain, double slope = 0) {
+        FrameLevel level;
+        level.gain = gain;
+        level.slope = slope;
+        return level;
+    };
+    const std::vector<bool> all(4, true);
+    // A climb before the frames at full level and a sink after them.
+    const apt::FullLevelFrames between =
+        apt::FramesAtFullLevel({frame(0.7, 0.004), frame(1.0), frame(1.0), frame(0.8, -0.003)}, all);
+    // The first frame at full level: a signal can begin within it.
+    const apt::FullLevelFrames fromFirst =
+        apt::FramesAtFullLevel({frame(1.0), frame(1.0), frame(0.99), frame(0.8, -0.003)}, all);
+    // One frame alone at full level: none to read it against.
+    const apt::FullLevelFrames alone = apt::FramesAtFullLevel({frame(1.0), frame(0.8, -0.003)}, {true, true});
+    EXPECT_EQ(between.ViewsFrameFor(0, 4), 1);
+    EXPECT_EQ(between.ViewsFrameFor(1, 4), -1);
+    EXPECT_EQ(between.ViewsFrameFor(2, 4), -1);
+    EXPECT_EQ(between.ViewsFrameFor(3, 4), 2);
+    EXPECT_EQ(fromFirst.ViewsFrameFor(0, 4), 1);
+    EXPECT_EQ(fromFirst.ViewsFrameFor(1, 4), -1);
+    EXPECT_EQ(fromFirst.ViewsFrameFor(3, 4), 2);
+    EXPECT_EQ(alone.ViewsFrameFor(0, 2), -1);
+    EXPECT_EQ(alone.ViewsFrameFor(1, 2), 0);
 }
 
 struct WithinFrameCase {
@@ -165,6 +195,7 @@ struct WithinFrameCase {
     double offset, gain;  // the bend of the views of the edge frame's lines
     double ownGain;       // the gain the frame's wedges give them, NaN for the views' own
     double readGain;      // the gain they are read at, NaN where as given
+    bool ownAtFull = false;  // the edge frame is itself at full level
 };
 
 TEST(SpaceLevel, AnEdgeFramesLineTakesItsViewsLevelWhereItStandsOutOfTheirNoise)
@@ -175,6 +206,9 @@ TEST(SpaceLevel, AnEdgeFramesLineTakesItsViewsLevelWhereItStandsOutOfTheirNoise)
         {"hiss bends the views towards their middle, which holds", 14.5, 0.85, 0.8, 0.95},
         {"the wedges missed a sink", 2, 0.8, 0.95, 0.8},
         {"the wedges read the level the views show", 2, 0.8, asTheViews, asGiven},
+        {"the signal climbs within a frame whose wedges read full", 2, 0.6, 0.95, 0.6, true},
+        {"a frame at full level whose views read higher", 2, 0.95, 0.8, asGiven, true},
+        {"a frame at full level whose views read it", 2, 0.95, 0.95, asGiven, true},
     };
     // The frame at full level is the one after the edge frame, whose lines
     // are those before kFrameStart.
@@ -191,7 +225,8 @@ TEST(SpaceLevel, AnEdgeFramesLineTakesItsViewsLevelWhereItStandsOutOfTheirNoise)
                                        ? apt::AtSpaceLevel(views, line, fullFrame, full, fullViews, given).gain
                                        : c.ownGain;
             const apt::LineCalibration how =
-                apt::AtSpaceLevelWithinFrame(views, line, fullFrame, full, fullViews, ownGain, given);
+                c.ownAtFull ? apt::AtSpaceLevelWithinFullFrame(views, line, fullFrame, full, fullViews, ownGain, given)
+                            : apt::AtSpaceLevelWithinFrame(views, line, fullFrame, full, fullViews, ownGain, given);
             EXPECT_EQ(how.atLevel, !std::isnan(c.readGain)) << c.name << ", line " << line;
             if (std::isnan(c.readGain))
                 continue;
