@@ -142,18 +142,21 @@ TEST(SpaceLevel, TheMiddleOfTheViewsTellsALevelMoveFromHiss)
     EXPECT_FALSE(beyond(ViewsBeyond(2, 0.7, 0.5, 200, 214), kFrameStart, true).centre.Known());
 }
 
+// A frame at the given gain, moving at the given slope.
+FrameLevel Frame(double gain, double slope = 0)
+{
+    FrameLevel level;
+    level.gain = gain;
+    level.slope = slope;
+    return level;
+}
+
 TEST(SpaceLevel, TheFramesAtFullLevelAreThoseAtOneLevelNearTheHighestGain)
 {
-    auto frame = [](double gain, double slope = 0) {
-        FrameLevel level;
-        level.gain = gain;
-        level.slope = slope;
-        return level;
-    };
     // A climb, a frame held below full level, two at full level, one at
     // full level too weak to measure, and a sink.
-    const std::vector<FrameLevel> levels = {frame(0.7, 0.004), frame(0.85), frame(1.0), frame(0.99), frame(1.0),
-                                            frame(0.9, -0.003)};
+    const std::vector<FrameLevel> levels = {Frame(0.7, 0.004), Frame(0.85), Frame(1.0), Frame(0.99), Frame(1.0),
+                                            Frame(0.9, -0.003)};
     const apt::FullLevelFrames full = apt::FramesAtFullLevel(levels, {true, true, true, true, false, true});
     EXPECT_EQ(full.first, 2);
     EXPECT_EQ(full.last, 3);
@@ -164,21 +167,15 @@ TEST(SpaceLevel, TheFramesAtFullLevelAreThoseAtOneLevelNearTheHighestGain)
 
 TEST(SpaceLevel, AFramesLinesAreReadAgainstTheViewsOfTheFrameAtFullLevelNearestThePassEdge)
 {
-    auto frame = [](double gain, double slope = 0) {
-        FrameLevel level;
-        level.gain = gain;
-        level.slope = slope;
-        return level;
-    };
     const std::vector<bool> all(4, true);
     // A climb before the frames at full level and a sink after them.
     const apt::FullLevelFrames between =
-        apt::FramesAtFullLevel({frame(0.7, 0.004), frame(1.0), frame(1.0), frame(0.8, -0.003)}, all);
+        apt::FramesAtFullLevel({Frame(0.7, 0.004), Frame(1.0), Frame(1.0), Frame(0.8, -0.003)}, all);
     // The first frame at full level: a signal can begin within it.
     const apt::FullLevelFrames fromFirst =
-        apt::FramesAtFullLevel({frame(1.0), frame(1.0), frame(0.99), frame(0.8, -0.003)}, all);
+        apt::FramesAtFullLevel({Frame(1.0), Frame(1.0), Frame(0.99), Frame(0.8, -0.003)}, all);
     // One frame alone at full level: none to read it against.
-    const apt::FullLevelFrames alone = apt::FramesAtFullLevel({frame(1.0), frame(0.8, -0.003)}, {true, true});
+    const apt::FullLevelFrames alone = apt::FramesAtFullLevel({Frame(1.0), Frame(0.8, -0.003)}, {true, true});
     EXPECT_EQ(between.ViewsFrameFor(0, 4), 1);
     EXPECT_EQ(between.ViewsFrameFor(1, 4), -1);
     EXPECT_EQ(between.ViewsFrameFor(2, 4), -1);
