@@ -311,40 +311,46 @@ TEST(APTTelemetry, WhereSpaceOrTheBackScanReadsBlackNoThermalCalibrationIsClaime
 // 4 K at 520 lines from nothing over 105 s with the first frame at line 0.
 // A frame in which the climb ends and the sink starts holds two knees, and
 // its fit one at most: it reads at one level, and its space as it stands.
-TEST(APTTelemetry, ASpaceViewReadAcrossAFrameWhoseLevelMovesIsTheSpaceAtFullLevel)
+// A frame phase a test: each phase calibrates fifteen passes, which take
+// long under the sanitizers.
+class APTTelemetryAtPhase : public testing::TestWithParam<int> {};
+
+TEST_P(APTTelemetryAtPhase, ASpaceViewReadAcrossAFrameWhoseLevelMovesIsTheSpaceAtFullLevel)
 {
     constexpr int kLines = 520;
-    for (int phase = 0; phase < kFrameRows; phase += 16) {
-        aptgen::PassSpec spec = CalibratedPass(kLines);
-        spec.frameOffset = phase;
-        TAPT full;
-        apttest::FillLines(full, spec);
-        full.SpacecraftModel = scNOAA18;
-        full.Calibrate();
-        ASSERT_TRUE(full.Flags & aptThermalValid) << "phase " << phase;
-        for (const double from : {0.0, 0.6}) {
-            for (int rampLines = 120; rampLines <= 240; rampLines += 20) {
-                const bool climbEndsWhereSinkStarts =
-                    (rampLines - phase) / kFrameRows == (kLines - 1 - rampLines - phase) / kFrameRows;
-                if (climbEndsWhereSinkStarts)
-                    continue;
-                TAPT apt;
-                apttest::FillLines(apt, spec);
-                for (int line = 0; line < kLines; ++line) {
-                    const double part = std::min({1.0, double(line) / rampLines, double(kLines - 1 - line) / rampLines});
-                    for (int w = 0; w < aptgen::kWords; ++w)
-                        apt.LineStore[line][w] *= from + (1 - from) * part;
-                }
-                apt.SpacecraftModel = scNOAA18;
-                apt.Calibrate();
-                const std::string name = "from " + std::to_string(from) + " over " + std::to_string(rampLines) +
-                                         " lines, phase " + std::to_string(phase);
-                ASSERT_TRUE(apt.Flags & aptThermalValid) << name;
-                EXPECT_NEAR(apt.SpaceMean, full.SpaceMean, 1.0) << name;
+    const int phase = GetParam();
+    aptgen::PassSpec spec = CalibratedPass(kLines);
+    spec.frameOffset = phase;
+    TAPT full;
+    apttest::FillLines(full, spec);
+    full.SpacecraftModel = scNOAA18;
+    full.Calibrate();
+    ASSERT_TRUE(full.Flags & aptThermalValid) << "phase " << phase;
+    for (const double from : {0.0, 0.6}) {
+        for (int rampLines = 120; rampLines <= 240; rampLines += 20) {
+            const bool climbEndsWhereSinkStarts =
+                (rampLines - phase) / kFrameRows == (kLines - 1 - rampLines - phase) / kFrameRows;
+            if (climbEndsWhereSinkStarts)
+                continue;
+            TAPT apt;
+            apttest::FillLines(apt, spec);
+            for (int line = 0; line < kLines; ++line) {
+                const double part = std::min({1.0, double(line) / rampLines, double(kLines - 1 - line) / rampLines});
+                for (int w = 0; w < aptgen::kWords; ++w)
+                    apt.LineStore[line][w] *= from + (1 - from) * part;
             }
+            apt.SpacecraftModel = scNOAA18;
+            apt.Calibrate();
+            const std::string name = "from " + std::to_string(from) + " over " + std::to_string(rampLines) +
+                                     " lines, phase " + std::to_string(phase);
+            ASSERT_TRUE(apt.Flags & aptThermalValid) << name;
+            EXPECT_NEAR(apt.SpaceMean, full.SpaceMean, 1.0) << name;
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(FramePhases, APTTelemetryAtPhase, testing::Range(0, kFrameRows, 16),
+                         [](const testing::TestParamInfo<int>& info) { return "Phase" + std::to_string(info.param); });
 
 TEST(APTTelemetry, SingularFitMeansNoTelemetryNotGarbage)
 {
