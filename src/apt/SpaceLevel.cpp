@@ -151,9 +151,8 @@ struct SpaceReading {
     bool known = false;
 };
 
-SpaceReading ReadSpaceLevel(const SpaceViews& views, int line, int q, const FrameLevel& level, const SpacePair& centre)
+SpaceReading ReadSpaceLevel(const SpacePair& asRead, int q, const FrameLevel& level, const SpacePair& centre)
 {
-    const SpacePair asRead = SpaceOver(views, line - kSpaceRunLines / 2, line + kSpaceRunLines / 2);
     const SpacePair atLine = ShrunkTowards(asRead, centre);
     SpaceReading reading;
     if (!(atLine.Span() > 0))
@@ -181,10 +180,9 @@ SpaceReading ReadSpaceLevel(const SpaceViews& views, int line, int q, const Fram
 // give, and the middle, which hiss barely moves, reads it. Where the dark
 // view reads a lower level than the bright one, no hiss bends them, and the
 // bright view, the farther from the offset, reads it with the less noise.
-SpaceReading ReadMiddleLevel(const SpaceViews& views, int line, int q, const FrameLevel& level, const SpacePair& centre)
+SpaceReading ReadMiddleLevel(const SpacePair& asRead, int q, const FrameLevel& level, const SpacePair& centre)
 {
-    const SpacePair atLine =
-        ShrunkTowards(SpaceOver(views, line - kSpaceRunLines / 2, line + kSpaceRunLines / 2), centre);
+    const SpacePair atLine = ShrunkTowards(asRead, centre);
     const double lineMiddle = atLine.Middle() - level.offset, centreMiddle = centre.Middle() - level.offset;
     SpaceReading reading;
     if (!(lineMiddle > 0 && centreMiddle > 0))
@@ -205,14 +203,22 @@ SpaceReading ReadMiddleLevel(const SpaceViews& views, int line, int q, const Fra
     return reading;
 }
 
+// A line's level as its views, over the lines about it, read it against
+// those of frame q's centre: from their middle where that holds within what
+// hiss moves it, elsewhere from both views.
+SpaceReading ReadViewsLevel(const SpaceViews& views, int line, int q, const FrameLevel& level, const SpacePair& centre)
+{
+    const SpacePair asRead = SpaceOver(views, line - kSpaceRunLines / 2, line + kSpaceRunLines / 2);
+    const SpaceReading byMiddle = ReadMiddleLevel(asRead, q, level, centre);
+    return byMiddle.known ? byMiddle : ReadSpaceLevel(asRead, q, level, centre);
+}
+
 }  // namespace
 
 LineCalibration AtSpaceLevel(const SpaceViews& views, int line, int q, const FrameLevel& level,
                              const SpacePair& centre, const LineCalibration& how)
 {
-    SpaceReading reading = ReadMiddleLevel(views, line, q, level, centre);
-    if (!reading.known)
-        reading = ReadSpaceLevel(views, line, q, level, centre);
+    const SpaceReading reading = ReadViewsLevel(views, line, q, level, centre);
     return reading.known ? reading.how : how;
 }
 
@@ -263,9 +269,7 @@ LineCalibration AtViewsLevelWhereItStandsOut(const SpaceViews& views, int line, 
                                              const SpacePair& fullViews, double ownGain, const LineCalibration& how,
                                              double errors, bool lowerOnly)
 {
-    SpaceReading reading = ReadMiddleLevel(views, line, full, fullLevel, fullViews);
-    if (!reading.known)
-        reading = ReadSpaceLevel(views, line, full, fullLevel, fullViews);
+    const SpaceReading reading = ReadViewsLevel(views, line, full, fullLevel, fullViews);
     if (!reading.known || std::fabs(reading.how.gain - ownGain) <= errors * reading.gainError)
         return how;
     if (lowerOnly && reading.how.gain > ownGain)
